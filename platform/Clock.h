@@ -4,7 +4,7 @@ namespace lm {
 
 // Monotonic seconds that do not advance while the machine sleeps.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual double uptimeSeconds() const = 0;
 };

@@ -11,15 +11,16 @@ using Task = std::function<void()>;
 
 // A block of work that can be cancelled before it runs; a cancelled item never runs.
 class WorkItem {
-public:
+  public:
     explicit WorkItem(Task task) : task_(std::move(task)) {}
     void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
     bool isCancelled() const { return cancelled_.load(std::memory_order_relaxed); }
     void perform() {
-        if (!isCancelled() && task_) task_();
+        if (!isCancelled() && task_)
+            task_();
     }
 
-private:
+  private:
     Task task_;
     std::atomic<bool> cancelled_{false};
 };
@@ -28,7 +29,7 @@ using WorkItemPtr = std::shared_ptr<WorkItem>;
 // The main thread's queue. Tasks run on the main thread in submission order (async) or
 // at their deadline (asyncAfter). Both may be called from any thread.
 class MainQueue {
-public:
+  public:
     virtual ~MainQueue() = default;
     virtual void async(Task task) = 0;
     virtual void asyncAfter(double delaySeconds, Task task) = 0;
@@ -40,7 +41,7 @@ public:
 // A repeating timer whose handler runs on the serial queue that made it. Nothing fires
 // before resume(); after cancel() nothing fires again, and the handler is released.
 class TimerSource {
-public:
+  public:
     virtual ~TimerSource() = default;
     virtual void schedule(double firstDelaySeconds, double periodSeconds, double leewaySeconds) = 0;
     virtual void setEventHandler(Task handler) = 0;
@@ -50,7 +51,7 @@ public:
 
 // A serial queue: tasks run one at a time, in submission order, off the main thread.
 class SerialQueue {
-public:
+  public:
     virtual ~SerialQueue() = default;
     virtual void async(Task task) = 0;
     virtual std::unique_ptr<TimerSource> makeTimerSource() = 0;
@@ -58,7 +59,7 @@ public:
 
 // Makes serial queues; the label names the worker thread.
 class QueueFactory {
-public:
+  public:
     virtual ~QueueFactory() = default;
     virtual std::unique_ptr<SerialQueue> makeSerialQueue(const std::string& label) = 0;
 };

@@ -5,7 +5,7 @@
 namespace lm {
 namespace {
 class MonotonicRawClock final : public Clock {
-public:
+  public:
     double uptimeSeconds() const override {
         timespec ts{};
         clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
