@@ -21,6 +21,8 @@ std::string statusText(int status) {
     }
 }
 
-LoginEntry entry() { return {"ledgemeter", "Ledge Meter", "ledgemeter"}; }
+LoginEntry entry() {
+    return {"ledgemeter", "Ledge Meter", "ledgemeter"};
+}
 
 }  // namespace lm::LoginItem

@@ -135,7 +135,8 @@ class DbusMenu::Item : public MenuItem {
             if (wanted(names, "toggle-type"))
                 g_variant_builder_add(b, "{sv}", "toggle-type", g_variant_new_string("checkmark"));
             if (wanted(names, "toggle-state"))
-                g_variant_builder_add(b, "{sv}", "toggle-state", g_variant_new_int32(state_ ? 1 : 0));
+                g_variant_builder_add(b, "{sv}", "toggle-state",
+                                      g_variant_new_int32(state_ ? 1 : 0));
         }
         if (!key_.empty() && wanted(names, "shortcut"))
             g_variant_builder_add(b, "{sv}", "shortcut", shortcut());
@@ -198,11 +199,11 @@ DbusMenu::~DbusMenu() {
 std::shared_ptr<MenuItem> DbusMenu::addItem(const std::string& title,
                                             const std::string& keyEquivalent) {
     auto item = std::make_shared<Item>(static_cast<int>(items_.size()) + 1, title, false, changed_);
+    items_.push_back(item);
     if (!keyEquivalent.empty()) {
         item->setKeyEquivalent(keyEquivalent);
         item->setKeyEquivalentModifierMask(MenuModifier::Command);
     }
-    items_.push_back(item);
     ++revision_;
     emit({"LayoutUpdated", glib::takeVariant(g_variant_new("(ui)", revision_, 0))});
     return item;
@@ -215,13 +216,17 @@ void DbusMenu::addSeparator() {
     emit({"LayoutUpdated", glib::takeVariant(g_variant_new("(ui)", revision_, 0))});
 }
 
-std::size_t DbusMenu::itemCount() const { return items_.size(); }
+std::size_t DbusMenu::itemCount() const {
+    return items_.size();
+}
 
 std::shared_ptr<MenuItem> DbusMenu::itemAt(std::size_t index) const {
     return index < items_.size() ? items_[index] : nullptr;
 }
 
-void DbusMenu::setWillOpenHandler(std::function<void()> handler) { willOpen_ = std::move(handler); }
+void DbusMenu::setWillOpenHandler(std::function<void()> handler) {
+    willOpen_ = std::move(handler);
+}
 
 void DbusMenu::setActionRunner(std::function<void(std::function<void()>)> runner) {
     runAction_ = std::move(runner);
@@ -341,8 +346,8 @@ DbusMenu::CallResult DbusMenu::call(const std::string& method, GVariant* paramet
         GVariantBuilder out;
         g_variant_builder_init(&out, G_VARIANT_TYPE("a(ia{sv})"));
         gsize n = 0;
-        const gint32* list = static_cast<const gint32*>(
-            g_variant_get_fixed_array(ids, &n, sizeof(gint32)));
+        const gint32* list =
+            static_cast<const gint32*>(g_variant_get_fixed_array(ids, &n, sizeof(gint32)));
         for (gsize i = 0; i < n; ++i) {
             if (knownId(list[i]))
                 g_variant_builder_add_value(&out, itemProperties(list[i], names));
@@ -406,8 +411,8 @@ DbusMenu::CallResult DbusMenu::call(const std::string& method, GVariant* paramet
         g_variant_get(parameters, "(@ai)", &ids);
         glib::Variant owned(ids);
         gsize n = 0;
-        const gint32* list = static_cast<const gint32*>(
-            g_variant_get_fixed_array(ids, &n, sizeof(gint32)));
+        const gint32* list =
+            static_cast<const gint32*>(g_variant_get_fixed_array(ids, &n, sizeof(gint32)));
         GVariantBuilder updates, errors;
         g_variant_builder_init(&updates, G_VARIANT_TYPE("ai"));
         g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));

@@ -40,7 +40,9 @@ using NodeInfo = std::unique_ptr<GDBusNodeInfo, NodeInfoUnref>;
 using KeyFile = std::unique_ptr<GKeyFile, KeyFileUnref>;
 
 // Takes ownership of a floating or full reference to a variant.
-inline Variant takeVariant(GVariant* v) { return Variant(v ? g_variant_ref_sink(v) : nullptr); }
+inline Variant takeVariant(GVariant* v) {
+    return Variant(v ? g_variant_ref_sink(v) : nullptr);
+}
 
 // Collects a GError written through an out pointer: `glib::ErrorSlot err; f(..., err.out());`
 class ErrorSlot {

@@ -26,10 +26,12 @@ GtkMessageType messageType(AlertContent::Style style) {
 void applyFont(GtkLabel* label, const FontDescription& font) {
     PangoAttrList* attrs = pango_attr_list_new();
     if (font.size > 0)
-        pango_attr_list_insert(attrs, pango_attr_size_new(static_cast<int>(font.size * PANGO_SCALE)));
-    pango_attr_list_insert(attrs, pango_attr_weight_new(font.weight == FontDescription::Weight::Medium
-                                                            ? PANGO_WEIGHT_MEDIUM
-                                                            : PANGO_WEIGHT_NORMAL));
+        pango_attr_list_insert(attrs,
+                               pango_attr_size_new(static_cast<int>(font.size * PANGO_SCALE)));
+    pango_attr_list_insert(attrs,
+                           pango_attr_weight_new(font.weight == FontDescription::Weight::Medium
+                                                     ? PANGO_WEIGHT_MEDIUM
+                                                     : PANGO_WEIGHT_NORMAL));
     gtk_label_set_attributes(label, attrs);
     pango_attr_list_unref(attrs);
 }

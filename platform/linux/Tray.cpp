@@ -64,8 +64,8 @@ glib::Object<GDBusConnection> connectSessionBus() {
         return nullptr;
     auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                    G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-    return glib::Object<GDBusConnection>(g_dbus_connection_new_for_address_sync(
-        address.c_str(), flags, nullptr, nullptr, nullptr));
+    return glib::Object<GDBusConnection>(
+        g_dbus_connection_new_for_address_sync(address.c_str(), flags, nullptr, nullptr, nullptr));
 }
 
 // Runs the task from the main loop once the current dispatch has finished.
@@ -87,7 +87,8 @@ class SniItem : public StatusItem, public StatusButton {
   public:
     SniItem(GDBusConnection* connection, std::string busName, TrayConfig config)
         : connection_(connection ? G_DBUS_CONNECTION(g_object_ref(connection)) : nullptr),
-          busName_(std::move(busName)), config_(std::move(config)),
+          busName_(std::move(busName)),
+          config_(std::move(config)),
           node_(g_dbus_node_info_new_for_xml(kIntrospection, nullptr)) {
         if (!connection_ || !node_)
             return;
@@ -221,8 +222,7 @@ class SniItem : public StatusItem, public StatusButton {
     // The menu is the item's only interaction (ItemIsMenu); clicks on the icon itself do
     // nothing more.
     static void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                             const gchar*, GVariant*, GDBusMethodInvocation* invocation,
-                             gpointer) {
+                             const gchar*, GVariant*, GDBusMethodInvocation* invocation, gpointer) {
         g_dbus_method_invocation_return_value(invocation, nullptr);
     }
 

@@ -25,12 +25,12 @@ struct VirtualKey {
 
 // Virtual key codes of the ANSI layout and the keysyms printed on those keys.
 constexpr VirtualKey kVirtualKeys[] = {
-    {0, 'a'},  {1, 's'},  {2, 'd'},  {3, 'f'},  {4, 'h'},  {5, 'g'},  {6, 'z'},  {7, 'x'},
-    {8, 'c'},  {9, 'v'},  {11, 'b'}, {12, 'q'}, {13, 'w'}, {14, 'e'}, {15, 'r'}, {16, 'y'},
-    {17, 't'}, {18, '1'}, {19, '2'}, {20, '3'}, {21, '4'}, {22, '6'}, {23, '5'}, {24, '='},
-    {25, '9'}, {26, '7'}, {27, '-'}, {28, '8'}, {29, '0'}, {30, ']'}, {31, 'o'}, {32, 'u'},
-    {33, '['}, {34, 'i'}, {35, 'p'}, {37, 'l'}, {38, 'j'}, {39, '\''}, {40, 'k'}, {41, ';'},
-    {42, '\\'}, {43, ','}, {44, '/'}, {45, 'n'}, {46, 'm'}, {47, '.'}, {49, ' '}, {50, '`'},
+    {0, 'a'},   {1, 's'},  {2, 'd'},  {3, 'f'},  {4, 'h'},  {5, 'g'},   {6, 'z'},  {7, 'x'},
+    {8, 'c'},   {9, 'v'},  {11, 'b'}, {12, 'q'}, {13, 'w'}, {14, 'e'},  {15, 'r'}, {16, 'y'},
+    {17, 't'},  {18, '1'}, {19, '2'}, {20, '3'}, {21, '4'}, {22, '6'},  {23, '5'}, {24, '='},
+    {25, '9'},  {26, '7'}, {27, '-'}, {28, '8'}, {29, '0'}, {30, ']'},  {31, 'o'}, {32, 'u'},
+    {33, '['},  {34, 'i'}, {35, 'p'}, {37, 'l'}, {38, 'j'}, {39, '\''}, {40, 'k'}, {41, ';'},
+    {42, '\\'}, {43, ','}, {44, '/'}, {45, 'n'}, {46, 'm'}, {47, '.'},  {49, ' '}, {50, '`'},
 };
 
 }  // namespace
@@ -156,7 +156,9 @@ void X11HotKeyService::unregisterHotKey(RegistrationRef ref) {
     registrations_.erase(it);
 }
 
-void X11HotKeyService::removeHandler(HandlerRef ref) { handlers_.erase(ref); }
+void X11HotKeyService::removeHandler(HandlerRef ref) {
+    handlers_.erase(ref);
+}
 
 bool X11HotKeyService::handleEvent(const xcb_generic_event_t* event) {
     if (!event || (event->response_type & 0x7f) != XCB_KEY_PRESS)

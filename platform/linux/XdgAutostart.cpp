@@ -9,6 +9,7 @@
 
 #include "platform/linux/DesktopEntry.h"
 #include "platform/linux/GlibPtr.h"
+#include "platform/linux/KeyFileSettings.h"
 
 namespace lm {
 
@@ -38,16 +39,9 @@ bool programExists(const std::string& program) {
 
 }  // namespace
 
-std::string userConfigHome() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/')
-        return xdg;
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : g_get_home_dir()) + "/.config";
-}
-
 XdgAutostart::XdgAutostart(std::string configHome, LoginEntry entry, std::string executable)
-    : configHome_(std::move(configHome)), entry_(std::move(entry)),
+    : configHome_(std::move(configHome)),
+      entry_(std::move(entry)),
       executable_(std::move(executable)) {}
 
 std::string XdgAutostart::entryPath() const {
@@ -114,7 +108,8 @@ std::optional<LoginError> XdgAutostart::unregisterApp() {
 }
 
 std::unique_ptr<LoginService> makeLoginService(const LoginEntry& entry) {
-    return std::make_unique<XdgAutostart>(userConfigHome(), entry, mainBundlePath());
+    return std::make_unique<XdgAutostart>(userConfigRoot(processEnvironment()), entry,
+                                          mainBundlePath());
 }
 
 std::string mainBundlePath() {

@@ -23,7 +23,4 @@ class XdgAutostart : public LoginService {
     std::string executable_;
 };
 
-// $XDG_CONFIG_HOME when it is an absolute path, else ~/.config (read afresh each call).
-std::string userConfigHome();
-
 }  // namespace lm
