@@ -28,8 +28,9 @@ NotchPanelController::NotchPanelController(Token, PanelServices services)
     sampler_ = services_.makeSampler();
     queue_ = services_.queues.makeSerialQueue("ledgemeter.sampler");
 
-    view_ = services_.makeView(kInitialViewFrame);
-    panel_ = services_.makePanel(kInitialViewFrame, *view_);
+    HudParts hud = services_.makeHud(kInitialViewFrame);
+    view_ = std::move(hud.view);
+    panel_ = std::move(hud.panel);
     container_->setFrame(Rect{0, 0, panel_->frame().width, panel_->frame().height});
     panel_->setContentResizedHandler([this](Size) { contentResized(); });
     container_->addSubview(*view_);

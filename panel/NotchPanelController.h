@@ -16,6 +16,11 @@
 
 namespace lm {
 
+struct HudParts {
+    std::unique_ptr<HudView> view;
+    std::unique_ptr<PanelWindow> panel;  // must go before the view
+};
+
 // Everything the controller reaches outside itself. The references must outlive it.
 struct PanelServices {
     ScreenList& screens;
@@ -25,9 +30,9 @@ struct PanelServices {
     const Environment& environment;
     TextSink& debugOut;
     std::function<std::unique_ptr<MetricsSource>()> makeSampler;
-    std::function<std::unique_ptr<HudView>(const Rect& frame)> makeView;
-    // The panel hosts the view: it draws it, applies its opacity and feeds its hover events.
-    std::function<std::unique_ptr<PanelWindow>(const Rect& contentRect, HudView& view)> makePanel;
+    // Makes the view with the given frame, then the hidden panel that hosts it: the panel
+    // draws the view, applies its opacity and feeds it the pointer's enter, exit and press.
+    std::function<HudParts(const Rect& viewFrame)> makeHud;
 };
 
 // The one object behind the HUD: owns the panel, its content, the view, the sampler and
@@ -85,7 +90,8 @@ class NotchPanelController final : public HudControl,
     PanelServices services_;
 
     // Declaration order matters for destruction: the timer goes before the queue it fires
-    // on, and the queue (whose worker may still be sampling) before the sampler.
+    // on, and the queue (whose worker may still be sampling) before the sampler. The panel,
+    // which refers to the view, is released first by the destructor.
     std::unique_ptr<PanelWindow> panel_;
     std::unique_ptr<TopAnchoredContainer> container_;
     std::unique_ptr<HudView> view_;
