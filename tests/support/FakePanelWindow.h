@@ -21,6 +21,7 @@ class FakePanelWindow final : public PanelWindow {
         TimingCurve curve = TimingCurve::EaseOut;
         std::function<void()> completion;
         bool finished = false;
+        double at = 0;  // when it started, by clock
     };
     struct FrameSet {
         Rect frame;
@@ -46,8 +47,9 @@ class FakePanelWindow final : public PanelWindow {
     }
     void animate(const Rect& toFrame, double toViewAlpha, double duration, TimingCurve curve,
                  std::function<void()> completion) override {
+        const double at = clock ? clock() : 0;
         animations.push_back(
-            {frame_, toFrame, toViewAlpha, duration, curve, std::move(completion)});
+            {frame_, toFrame, toViewAlpha, duration, curve, std::move(completion), false, at});
     }
     void setContentResizedHandler(std::function<void(Size)> handler) override {
         resized_ = std::move(handler);
@@ -77,6 +79,7 @@ class FakePanelWindow final : public PanelWindow {
         return n;
     }
 
+    std::function<double()> clock;  // stamps animations when set
     std::vector<FrameSet> frameSets;
     std::vector<Animation> animations;
     int ordersFront = 0;
