@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Application.h"
 #include "app/ArgumentDispatch.h"
 #include "app/Modes.h"
 
@@ -10,6 +11,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
     const lm::ModeChoice choice = lm::chooseMode(arguments);
     switch (choice.kind) {
+        case lm::ModeChoice::Kind::Snapshot:
+            lm::runSnapshot(choice.path);
         case lm::ModeChoice::Kind::LoginStatus:
             lm::runLoginItemCheck(false);
         case lm::ModeChoice::Kind::LoginRegister:
@@ -18,10 +21,11 @@ int main(int argc, char** argv) {
             lm::runBench();
         case lm::ModeChoice::Kind::Sample:
             lm::runSample(choice.seconds);
+        case lm::ModeChoice::Kind::Application:
+            return lm::runApplication();
         default:
             break;
     }
-    std::fputs("ledgemeter: the desktop application is not built yet; use --sample or --bench\n",
-               stderr);
+    std::fputs("ledgemeter: this mode is not built yet\n", stderr);
     return 1;
 }

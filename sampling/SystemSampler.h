@@ -1,0 +1,87 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/AcceleratorRegistry.h"
+#include "platform/KernelCounters.h"
+#include "sampling/Metrics.h"
+
+namespace lm {
+
+class Clock;
+
+// Reads the machine's counters and turns their differences into one Metrics record per
+// sample(). Keeps the previous readings, so one sampler serves a whole series of samples.
+// Not safe for concurrent calls: the owner serialises them.
+class SystemSampler {
+  public:
+    // This machine's counters and the real monotonic clock.
+    SystemSampler();
+    // Injected counters, registry and clock; they must outlive the sampler.
+    SystemSampler(KernelCounters& counters, AcceleratorRegistry& registry, const Clock& clock);
+    ~SystemSampler();
+
+    SystemSampler(const SystemSampler&) = delete;
+    SystemSampler& operator=(const SystemSampler&) = delete;
+
+    // Never throws; unreadable values come back absent or 0.
+    Metrics sample();
+
+    std::int64_t cpuCount() const { return cpuCount_; }
+    const std::string& chipName() const { return chipName_; }
+
+    // Gives a GPU reader that has given up a fresh chance.
+    void resetGpuFailures() { gpuFailures_ = 0; }
+
+    // Interface-name prefixes never counted, tested in this order.
+    static constexpr std::array<std::string_view, 12> ignoredPrefixes = {
+        "lo", "utun", "awdl", "llw", "ap", "nan", "gif", "stf", "bridge", "p2p", "vmenet", "ipsec"};
+    static constexpr std::string_view acceleratorClass = "IOAccelerator";
+    static constexpr std::string_view utilizationKey = "Device Utilization %";
+
+  private:
+    struct CPUTicks {
+        std::uint32_t user = 0;
+        std::uint32_t system = 0;
+        std::uint32_t idle = 0;
+        std::uint32_t nice = 0;
+    };
+    struct NetReading {
+        std::uint64_t inBytes = 0;
+        std::uint64_t outBytes = 0;
+        double time = 0;
+    };
+    struct Owned;
+
+    SystemSampler(std::unique_ptr<Owned> owned);
+
+    std::optional<double> cpuUsage();
+    std::optional<double> gpuUsage();
+    std::optional<double> gpuUtilization(AcceleratorHandle service);
+    AcceleratorHandle lookupAccelerator();
+    std::pair<std::uint64_t, std::uint64_t> memoryUsage();
+    std::pair<double, double> networkRates();
+
+    std::unique_ptr<Owned> owned_;  // set only when the sampler made its own counters
+    KernelCounters& counters_;
+    AcceleratorRegistry& registry_;
+    const Clock& clock_;
+
+    std::uint64_t pageSize_ = 0;
+    std::uint64_t totalRAM_ = 0;
+    std::int64_t cpuCount_ = 0;
+    std::string chipName_;
+    std::optional<CPUTicks> prevCPU_;
+    std::optional<double> prevCPUTime_;
+    std::optional<NetReading> prevNet_;
+    AcceleratorHandle gpuService_ = 0;
+    std::int64_t gpuFailures_ = 0;
+};
+
+}  // namespace lm
