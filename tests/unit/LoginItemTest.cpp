@@ -13,6 +13,7 @@
 #include "platform/linux/DesktopEntry.h"
 #include "platform/linux/GlibPtr.h"
 #include "platform/linux/XdgAutostart.h"
+#include "support/FakeShellServices.h"
 
 namespace lm {
 namespace {
@@ -168,30 +169,7 @@ TEST(LoginItemText, StatusWords) {
         EXPECT_EQ(LoginItem::statusText(status), words) << status;
 }
 
-// A service with scripted statuses and outcomes.
-class ScriptedLoginService : public LoginService {
-  public:
-    int current = 0;
-    int afterRegister = 1;
-    std::optional<LoginError> registerError;
-    std::optional<LoginError> unregisterError;
-    std::vector<std::string> calls;
-    int status() const override { return current; }
-    std::optional<LoginError> registerApp() override {
-        calls.push_back("register");
-        if (registerError)
-            return registerError;
-        current = afterRegister;
-        return std::nullopt;
-    }
-    std::optional<LoginError> unregisterApp() override {
-        calls.push_back("unregister");
-        if (unregisterError)
-            return unregisterError;
-        current = 0;
-        return std::nullopt;
-    }
-};
+using ScriptedLoginService = test::FakeLoginService;
 
 TEST(LoginCheckMode, PrintsTheReportAndUndoesItsRegistration) {
     struct Case {
