@@ -9,6 +9,7 @@ int runApplication(PlatformApplication& app, const Environment& environment,
                    ShellServices shell) {
     if (!shell.terminate)
         shell.terminate = [&app] { app.terminate(); };
+    Dialogs* dialogs = shell.dialogs;
     auto appDelegate = std::make_shared<AppDelegate>(AppServices{
         environment, app.settings(), app.mainQueue(), std::move(makeController), std::move(shell)});
 
@@ -19,9 +20,12 @@ int runApplication(PlatformApplication& app, const Environment& environment,
         if (auto self = weak.lock())
             self->applicationDidFinishLaunching();
     });
-    app.setWillTerminateHandler([weak] {
+    app.setWillTerminateHandler([weak, dialogs] {
         if (auto self = weak.lock())
             self->applicationWillTerminate();
+        // A modal alert would otherwise keep the ending application alive until answered.
+        if (dialogs)
+            dialogs->abortModal();
     });
 
     const int status = app.run();

@@ -35,6 +35,9 @@ class Dialogs {
     virtual void orderFrontStandardAboutPanel(const AboutPanelOptions& options) = 0;
     // Brings the application's dialogs in front of other applications' windows.
     virtual void activateIgnoringOtherApps() = 0;
+    // Ends a running modal alert at once (the application is ending); its run returns as if
+    // the first button was pressed.
+    virtual void abortModal() = 0;
 };
 
 struct DialogsConfig {

@@ -1,5 +1,6 @@
 #include <gtk/gtk.h>
 
+#include <string>
 #include <utility>
 
 #include "platform/Dialogs.h"
@@ -36,6 +37,20 @@ void applyFont(GtkLabel* label, const FontDescription& font) {
     pango_attr_list_unref(attrs);
 }
 
+// The label inside `widget` that shows exactly `text`.
+GtkLabel* findLabel(GtkWidget* widget, const std::string& text) {
+    if (GTK_IS_LABEL(widget) && text == gtk_label_get_text(GTK_LABEL(widget)))
+        return GTK_LABEL(widget);
+    if (!GTK_IS_CONTAINER(widget))
+        return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    GtkLabel* found = nullptr;
+    for (GList* c = children; c && !found; c = c->next)
+        found = findLabel(GTK_WIDGET(c->data), text);
+    g_list_free(children);
+    return found;
+}
+
 class GtkDialogs : public Dialogs {
   public:
     explicit GtkDialogs(DialogsConfig config) : config_(std::move(config)) {}
@@ -60,9 +75,12 @@ class GtkDialogs : public Dialogs {
         }
         if (!alert.buttons.empty())
             gtk_dialog_set_default_response(GTK_DIALOG(dialog), kFirstButton);
+        gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
         gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
         gtk_window_present(GTK_WINDOW(dialog));
+        modal_ = GTK_DIALOG(dialog);
         int response = gtk_dialog_run(GTK_DIALOG(dialog));
+        modal_ = nullptr;
         gtk_widget_destroy(dialog);
         return response >= kFirstButton ? response : kFirstButton;
     }
@@ -72,6 +90,11 @@ class GtkDialogs : public Dialogs {
             return;
         if (!about_) {
             about_ = gtk_about_dialog_new();
+            gtk_window_set_position(GTK_WINDOW(about_), GTK_WIN_POS_CENTER);
+            // The standard panel shows the application's own icon.
+            if (!config_.applicationIconName.empty())
+                gtk_about_dialog_set_logo_icon_name(GTK_ABOUT_DIALOG(about_),
+                                                    config_.applicationIconName.c_str());
             g_signal_connect(about_, "response", G_CALLBACK(gtk_widget_hide), nullptr);
             g_signal_connect(about_, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete),
                              nullptr);
@@ -80,16 +103,23 @@ class GtkDialogs : public Dialogs {
         gtk_about_dialog_set_program_name(about, options.applicationName.c_str());
         gtk_about_dialog_set_version(about, options.applicationVersion.c_str());
         gtk_about_dialog_set_comments(about, options.credits.c_str());
-        GObject* comments =
-            gtk_widget_get_template_child(about_, GTK_TYPE_ABOUT_DIALOG, "comments_label");
-        if (comments && GTK_IS_LABEL(comments))
-            applyFont(GTK_LABEL(comments), options.creditsFont);
+        GtkLabel* comments = findLabel(about_, options.credits);
+        if (comments) {
+            applyFont(comments, options.creditsFont);
+            // The credits keep their own line breaks.
+            gtk_label_set_line_wrap(comments, FALSE);
+        }
         gtk_widget_show(about_);
     }
 
     void activateIgnoringOtherApps() override {
         if (about_ && gtk_widget_get_visible(about_))
             gtk_window_present(GTK_WINDOW(about_));
+    }
+
+    void abortModal() override {
+        if (modal_)
+            gtk_dialog_response(modal_, kFirstButton);
     }
 
   private:
@@ -112,6 +142,7 @@ class GtkDialogs : public Dialogs {
     bool initialised_ = false;
     bool usable_ = false;
     GtkWidget* about_ = nullptr;
+    GtkDialog* modal_ = nullptr;
 };
 
 }  // namespace

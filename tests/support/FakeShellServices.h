@@ -97,6 +97,7 @@ class FakeDialogs final : public Dialogs {
         about = options;
     }
     void activateIgnoringOtherApps() override { calls.push_back("activate"); }
+    void abortModal() override { calls.push_back("abortModal"); }
 
     std::vector<std::string> calls;
     std::vector<AlertContent> alerts;
