@@ -258,6 +258,23 @@ def scenario_hot_key(config):
         subprocess.run(["xdotool", "key", "alt+n"], check=True)
         pump(0.3)
         check(states() == (1, 0), "alt+n alone toggled the HUD: %r" % (states(),))
+
+        # A second instance cannot have the combination: it runs on silently without it,
+        # and a press still reaches the first one only.
+        second = App(config + "-second")
+        try:
+            check(wait_for(lambda: len(watcher.registered) >= 2, 5), "second instance: no registration")
+            pump(0.3)
+            other = lambda: second.open_menu()[3].get("toggle-state")
+            check(other() == 0, "second instance: HUD state %r" % other())
+            subprocess.run(["xdotool", "key", "super+alt+n"], check=True)
+            check(wait_for(lambda: states() == (0, 0), 2), "first instance lost its hot key: %r" % (states(),))
+            pump(0.3)
+            check(other() == 0 and second.proc.poll() is None, "second instance reacted to the key")
+        finally:
+            second.stop()
+            err = second.proc.stderr.read()
+            check(err == "", "second instance wrote %r" % err)
     finally:
         app.stop()
         watcher.stop()
