@@ -5,7 +5,16 @@
 #include <string>
 #include <vector>
 
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
 #include "app/AppDelegate.h"
+#include "app/LoginItem.h"
+#include "platform/linux/GlibPtr.h"
+#include "platform/linux/XdgAutostart.h"
 #include "support/FakeDispatch.h"
 #include "support/FakeEnvironment.h"
 #include "support/FakeHudControl.h"
@@ -25,7 +34,7 @@ class ShellTest : public testing::Test {
         ShellServices shell;
         shell.statusBar = withStatusBar ? &bar : nullptr;
         shell.hotKeys = &hotKeys;
-        shell.login = &login;
+        shell.login = loginService;
         shell.dialogs = &dialogs;
         shell.clock = &dispatch.clock();
         shell.usage = [] { return OwnUsage{1048576, 0}; };
@@ -56,6 +65,7 @@ class ShellTest : public testing::Test {
     FakeStatusBar bar;
     FakeHotKeyService hotKeys;
     FakeLoginService login;
+    LoginService* loginService = &login;
     FakeDialogs dialogs;
     bool withStatusBar = true;
     std::shared_ptr<FakeHudControl> hud = std::make_shared<FakeHudControl>();
@@ -290,6 +300,39 @@ TEST_F(ShellTest, ToggleLoginItemRegistersUnlessEnabled) {
         EXPECT_EQ(menuItem(kLoginTitle).state(), c.markAfter) << c.before;
         EXPECT_TRUE(dialogs.calls.empty());
     }
+}
+
+// The real autostart entry in a temporary configuration folder, switched from the menu.
+TEST_F(ShellTest, LoginItemSwitchesTheAutostartEntry) {
+    glib::String dir(g_dir_make_tmp("lm-shell-XXXXXX", nullptr));
+    ASSERT_TRUE(dir);
+    const std::string root = dir.get();
+    const std::string program = root + "/ledge meter $HOME";
+    std::ofstream(program) << "#!/bin/sh\n";
+    chmod(program.c_str(), 0755);
+    XdgAutostart autostart(root, LoginItem::entry(), program);
+    loginService = &autostart;
+    launch();
+
+    menu().open();
+    EXPECT_FALSE(menuItem(kLoginTitle).state());
+    menuItem(kLoginTitle).click();
+    EXPECT_TRUE(menuItem(kLoginTitle).state());
+    EXPECT_TRUE(g_file_test((root + "/autostart/ledgemeter.desktop").c_str(), G_FILE_TEST_EXISTS));
+    menuItem(kLoginTitle).click();
+    EXPECT_FALSE(menuItem(kLoginTitle).state());
+    EXPECT_FALSE(g_file_test((root + "/autostart/ledgemeter.desktop").c_str(), G_FILE_TEST_EXISTS));
+    EXPECT_TRUE(dialogs.calls.empty());
+
+    // A folder that cannot be made: the alert, and the mark stays off.
+    ASSERT_EQ(g_rmdir((root + "/autostart").c_str()), 0);
+    std::ofstream(root + "/autostart") << "in the way";
+    menuItem(kLoginTitle).click();
+    ASSERT_EQ(dialogs.alerts.size(), 1u);
+    EXPECT_EQ(dialogs.alerts[0].messageText, "Login-Item konnte nicht eingerichtet werden");
+    EXPECT_FALSE(menuItem(kLoginTitle).state());
+    glib::String cmd(g_strdup_printf("rm -rf '%s'", root.c_str()));
+    EXPECT_EQ(system(cmd.get()), 0);
 }
 
 TEST_F(ShellTest, RefusedLoginChangeShowsAnAlertAndLeavesTheMark) {
