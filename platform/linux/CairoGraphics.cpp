@@ -83,8 +83,11 @@ void appendPath(cairo_t* cr, const Path& path) {
 
 }  // namespace
 
+// An own font map rather than the per-thread default: it and every font and fontset it
+// caches are released with the last PangoText that uses it.
 PangoText::PangoText()
-    : context_(pango_font_map_create_context(pango_cairo_font_map_get_default())) {
+    : fontMap_(pango_cairo_font_map_new()),
+      context_(pango_font_map_create_context(fontMap_.get())) {
     configure(context_.get());
 }
 

@@ -24,6 +24,7 @@ class PangoText {
     FontMetrics metrics(const FontDesc& font) const;
 
   private:
+    PangoFontMapHandle fontMap_;
     PangoContextHandle context_;
 };
 
