@@ -83,11 +83,10 @@ void appendPath(cairo_t* cr, const Path& path) {
 
 }  // namespace
 
-// An own font map rather than the per-thread default: it and every font and fontset it
-// caches are released with the last PangoText that uses it.
+// The thread's default font map: every PangoText of the thread shares its fonts and
+// fontsets, so the view's layers and the renderer load each face once.
 PangoText::PangoText()
-    : fontMap_(pango_cairo_font_map_new()),
-      context_(pango_font_map_create_context(fontMap_.get())) {
+    : context_(pango_font_map_create_context(pango_cairo_font_map_get_default())) {
     configure(context_.get());
 }
 

@@ -24,7 +24,6 @@ class PangoText {
     FontMetrics metrics(const FontDesc& font) const;
 
   private:
-    PangoFontMapHandle fontMap_;
     PangoContextHandle context_;
 };
 

@@ -1,5 +1,6 @@
-// Fontconfig keeps what it parses from its configuration files for the life of the process
-// and drops a few of those blocks on the floor (about 300 bytes, once, in its own
-// initialisation). Every test that sets text would otherwise fail the leak check for it.
-// Allocations made by our code, pango or cairo are still checked.
+// Pango's per-thread default font map lives as long as the thread, and with it the font
+// patterns fontconfig allocated for it; fontconfig also keeps what it parsed from its
+// configuration for the whole process. None of that is ever released, by design. Only
+// blocks allocated inside fontconfig are excused: our own objects and everything pango and
+// cairo allocate are still checked.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
