@@ -3,4 +3,6 @@
 // configuration for the whole process. None of that is ever released, by design. Only
 // blocks allocated inside fontconfig are excused: our own objects and everything pango and
 // cairo allocate are still checked.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
