@@ -21,7 +21,7 @@ std::shared_ptr<HudControl> makeNotchPanelController(PlatformApplication& app,
         makeSystemSamplerSource,
         [&app](const Rect& viewFrame) {
             auto view = std::make_unique<StatsViewHud>(viewFrame);
-            auto panel = app.makePanelWindow(view->statsView());
+            auto panel = app.makePanelWindow(viewFrame, view->statsView());
             return HudParts{std::move(view), std::move(panel)};
         },
     };

@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
     const lm::ModeChoice choice = lm::chooseMode(arguments);
     switch (choice.kind) {
+        case lm::ModeChoice::Kind::Snapshot:
+            lm::runSnapshot(choice.path);
         case lm::ModeChoice::Kind::Bench:
             lm::runBench();
         case lm::ModeChoice::Kind::Sample:

@@ -84,6 +84,7 @@ class StatsView : public View {
     void mouseExited() override;
 
   private:
+    StatsView(const Rect& frame, Graphics graphics);
     void buildLayersIfNeeded();
     std::shared_ptr<TextLayer> makeTextLayer(const FontDesc& font, const Color& color);
     void place(TextLayer& layer, const std::string& text, Point at, const FontDesc& font);

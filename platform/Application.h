@@ -27,10 +27,13 @@ class PlatformApplication {
     virtual PointerLocation& pointerLocation() = 0;
     virtual Settings& settings() = 0;
 
-    // A hidden panel that hosts `view`, draws it and forwards the pointer's enter, exit and
-    // press to it. The view must outlive the panel; the panel never touches it while being
-    // destroyed.
-    virtual std::unique_ptr<PanelWindow> makePanelWindow(StatsView& view) = 0;
+    // A hidden panel at `contentRect` that hosts `view`: it draws it (at the view's frame in
+    // the content's coordinates, origin bottom-left, y up) with its alpha, and forwards the
+    // pointer's enter, exit and press to it. Changes of the view and its layers are drawn at
+    // the end of the main-loop pass that made them. The view must outlive the panel; the
+    // panel never touches it while being destroyed.
+    virtual std::unique_ptr<PanelWindow> makePanelWindow(const Rect& contentRect,
+                                                         StatsView& view) = 0;
 
     // Called once from the event loop right after it started.
     virtual void setDidFinishLaunchingHandler(std::function<void()> handler) = 0;

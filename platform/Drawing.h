@@ -81,7 +81,7 @@ struct Path {
     void appendArc(Point center, double radius, double startDegrees, double endDegrees) {
         elements.push_back({Verb::Arc, center, radius, startDegrees, endDegrees});
     }
-    void close() { elements.push_back({Verb::Close}); }
+    void close() { elements.push_back({Verb::Close, {}}); }
 };
 
 // The drawing context a view draws its static content into.

@@ -20,7 +20,9 @@ class FakePlatformApplication final : public PlatformApplication {
     ScreenList& screenList() override { return screens; }
     PointerLocation& pointerLocation() override { return pointer; }
     Settings& settings() override { return store; }
-    std::unique_ptr<PanelWindow> makePanelWindow(StatsView&) override { return nullptr; }
+    std::unique_ptr<PanelWindow> makePanelWindow(const Rect&, StatsView&) override {
+        return nullptr;
+    }
 
     void setDidFinishLaunchingHandler(std::function<void()> handler) override {
         didFinishLaunching = std::move(handler);

@@ -1,0 +1,47 @@
+#include "app/BenchMode.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "app/Modes.h"
+#include "platform/Clock.h"
+#include "sampling/NumberText.h"
+#include "sampling/SystemSampler.h"
+
+namespace lm {
+namespace {
+constexpr int kWarmUpCalls = 10;
+constexpr int kTimedCalls = 200;
+}  // namespace
+
+double meanSampleCostMilliseconds(const std::function<void()>& sampleOnce, const Clock& clock) {
+    for (int i = 0; i < kWarmUpCalls; ++i)
+        sampleOnce();
+    const double t0 = clock.uptimeSeconds();
+    for (int i = 0; i < kTimedCalls; ++i)
+        sampleOnce();
+    const double t1 = clock.uptimeSeconds();
+    return (t1 - t0) / kTimedCalls * 1000;
+}
+
+std::string benchLine(double costMilliseconds) {
+    return "sample(): " + text::fixed(costMilliseconds, 3) + " ms/op";
+}
+
+int writeBench(SystemSampler& sampler, const Clock& clock, std::ostream& out) {
+    const double cost = meanSampleCostMilliseconds([&] { (void)sampler.sample(); }, clock);
+    out << benchLine(cost) << '\n';
+    return 0;
+}
+
+void runBench() {
+    int status = 0;
+    {
+        SystemSampler sampler;
+        status = writeBench(sampler, systemClock(), std::cout);
+    }
+    std::cout.flush();
+    std::exit(status);
+}
+
+}  // namespace lm

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "sampling/Metrics.h"
+
+namespace lm {
+
+class Clock;
+class SystemSampler;
+
+inline constexpr std::string_view kSampleHeader =
+    "Zeit   CPU    GPU    RAM            DOWN        UP         Kosten";
+
+// "27,0%" for a present load fraction, the five-character dash text when absent.
+std::string percentText(std::optional<double> fraction);
+
+// "Chip: <name> · <count> Kerne".
+std::string sampleChipLine(std::string_view chipName, std::int64_t cpuCount);
+
+// One row of the table: the row counter, the sample's values and what the sample cost.
+std::string sampleRow(double elapsed, const Metrics& m, double costMilliseconds);
+
+// Blocks the calling thread for the given number of seconds.
+using SleepFunction = std::function<void(double seconds)>;
+
+// Prints the chip line, the header and one row a second while the row counter is below
+// `seconds`; returns the exit status.
+int writeSampleTable(double seconds, SystemSampler& sampler, const Clock& clock,
+                     const SleepFunction& sleep, std::ostream& out);
+
+}  // namespace lm

@@ -1,0 +1,75 @@
+#include "app/SnapshotMode.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "app/Modes.h"
+#include "hud/StatsView.h"
+
+namespace lm {
+
+Metrics demonstrationMetrics() {
+    Metrics m;
+    m.cpu = 0.27;
+    m.gpu = 0.63;
+    m.ramUsed = 31200000000ULL;
+    m.ramTotal = 51539607552ULL;  // 48 GB
+    m.down = 13002342;
+    m.up = 348000;
+    return m;
+}
+
+int snapshot(const std::string& path, SnapshotPlatform& platform, std::ostream& out,
+             std::ostream& err) {
+    StatsView view({0, 0, 560, 129}, platform.graphics.layers, platform.graphics.measurer);
+    view.setNotchHeight(37);
+    view.setShowsBackdrop(true);
+    view.setMetrics(demonstrationMetrics());
+    view.layoutSubtreeIfNeeded();
+
+    const Rect bounds = view.bounds();
+    const int width = static_cast<int>(bounds.width * 2);
+    const int height = static_cast<int>(bounds.height * 2);
+
+    std::unique_ptr<BitmapContext> context = platform.bitmaps.make(width, height);
+    if (!context) {
+        err << "snapshot: kein Kontext\n";
+        return 1;
+    }
+    // From the bitmap's bottom-left origin to the view's top-left one, at two pixels a point.
+    context->scale(2, 2);
+    context->translate(0, bounds.height);
+    context->scale(1, -1);
+    context->render(view);
+
+    std::unique_ptr<BitmapImage> image = context->makeImage();
+    if (!image) {
+        return 1;
+    }
+    std::optional<std::vector<std::uint8_t>> png = image->pngData();
+    if (!png) {
+        return 1;
+    }
+    if (std::optional<std::string> failure = platform.files.write(path, *png)) {
+        err << "snapshot: " << *failure << "\n";
+        return 1;
+    }
+    out << "snapshot: " << path << " (" << width << "x" << height << ")\n";
+    return 0;
+}
+
+void runSnapshot(const std::string& path) {
+    int status = 1;
+    {
+        // Scoped so that everything is released before exit(), which unwinds nothing.
+        std::unique_ptr<BitmapContextFactory> bitmaps = systemBitmaps();
+        std::unique_ptr<FileWriter> files = systemFileWriter();
+        SnapshotPlatform platform{systemGraphics(), *bitmaps, *files};
+        status = snapshot(path, platform, std::cout, std::cerr);
+    }
+    std::cout.flush();
+    std::cerr.flush();
+    std::exit(status);
+}
+
+}  // namespace lm

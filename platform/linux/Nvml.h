@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace lm::linux_platform {
+
+// The NVIDIA management library, reduced to the calls the accelerator registry makes. The
+// library is loaded at run time, so machines without it (and the tests) need nothing.
+class NvmlLibrary {
+  public:
+    using Device = void*;  // the library's opaque device handle
+
+    virtual ~NvmlLibrary() = default;
+    virtual bool initialize() = 0;
+    virtual std::optional<Device> deviceByIndex(unsigned index) = 0;
+    // The percentage of the last sample period in which the device was busy.
+    virtual std::optional<unsigned> gpuUtilization(Device device) = 0;
+};
+
+// Gives the library, or none when it is not installed.
+using NvmlLoader = std::function<std::unique_ptr<NvmlLibrary>()>;
+
+// Loads libnvidia-ml.so.1 with dlopen.
+std::unique_ptr<NvmlLibrary> loadSystemNvml();
+
+}  // namespace lm::linux_platform

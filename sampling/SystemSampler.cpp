@@ -1,0 +1,105 @@
+#include "sampling/SystemSampler.h"
+
+#include <algorithm>
+
+#include "platform/Clock.h"
+#include "sampling/Utf8.h"
+
+namespace lm {
+
+struct SystemSampler::Owned {
+    std::unique_ptr<KernelCounters> counters;
+    std::unique_ptr<AcceleratorRegistry> registry;
+};
+
+namespace {
+constexpr std::uint64_t kFallbackPageSize = 16384;
+constexpr const char* kFallbackChipName = "Apple Silicon";
+constexpr double kCPUBaselineMaxAge = 5.0;
+}  // namespace
+
+SystemSampler::SystemSampler()
+    : SystemSampler(std::make_unique<Owned>(
+          Owned{makeSystemKernelCounters(),
+                makeSystemAcceleratorRegistry(
+                    {std::string(acceleratorClass), std::string(utilizationKey)})})) {}
+
+SystemSampler::SystemSampler(std::unique_ptr<Owned> owned)
+    : SystemSampler(*owned->counters, *owned->registry, systemClock()) {
+    owned_ = std::move(owned);
+}
+
+SystemSampler::SystemSampler(KernelCounters& counters, AcceleratorRegistry& registry,
+                             const Clock& clock)
+    : counters_(counters), registry_(registry), clock_(clock) {
+    pageSize_ = counters_.pageSize().value_or(kFallbackPageSize);
+    totalRAM_ = counters_.installedMemoryBytes().value_or(0);
+    if (auto n = counters_.processorCount()) {
+        cpuCount_ = *n;
+    } else {
+        cpuCount_ = counters_.processInfoProcessorCount();
+    }
+    if (auto brand = counters_.processorBrand()) {
+        std::string_view bytes = *brand;
+        bytes = bytes.substr(0, bytes.find('\0'));
+        chipName_ = text::replaceInvalidUtf8(bytes);
+    } else {
+        chipName_ = kFallbackChipName;
+    }
+    gpuService_ = lookupAccelerator();
+}
+
+SystemSampler::~SystemSampler() {
+    if (gpuService_ != 0)
+        registry_.release(gpuService_);
+}
+
+Metrics SystemSampler::sample() {
+    Metrics m;
+    m.cpu = cpuUsage();
+    m.gpu = gpuUsage();
+    std::tie(m.ramUsed, m.ramTotal) = memoryUsage();
+    std::tie(m.down, m.up) = networkRates();
+    return m;
+}
+
+std::optional<double> SystemSampler::cpuUsage() {
+    const std::optional<ProcessorTicks> read = counters_.processorTicks();
+    if (!read)
+        return std::nullopt;
+    const CPUTicks now{read->user, read->system, read->idle, read->nice};
+    const double nowTime = clock_.uptimeSeconds();
+
+    std::optional<double> load;
+    // A baseline 5 seconds old or older (or a NaN age) describes another period: discard it.
+    if (prevCPU_ && prevCPUTime_ && nowTime - *prevCPUTime_ < kCPUBaselineMaxAge) {
+        // Unsigned 32-bit subtraction gives the true difference across a wrap.
+        const std::uint64_t user = static_cast<std::uint32_t>(now.user - prevCPU_->user);
+        const std::uint64_t system = static_cast<std::uint32_t>(now.system - prevCPU_->system);
+        const std::uint64_t idle = static_cast<std::uint32_t>(now.idle - prevCPU_->idle);
+        const std::uint64_t nice = static_cast<std::uint32_t>(now.nice - prevCPU_->nice);
+        const std::uint64_t busy = user + system + nice;
+        const std::uint64_t total = busy + idle;
+        if (total != 0) {
+            double value = static_cast<double>(busy) / static_cast<double>(total);
+            if (!(value >= 0))
+                value = 0;
+            load = std::min(value, 1.0);
+        }
+    }
+    prevCPU_ = now;
+    prevCPUTime_ = nowTime;
+    return load;
+}
+
+std::pair<std::uint64_t, std::uint64_t> SystemSampler::memoryUsage() {
+    const std::optional<MemoryPages> pages = counters_.memoryPages();
+    if (!pages)
+        return {0, totalRAM_};
+    const std::uint64_t app =
+        pages->internal > pages->purgeable ? pages->internal - pages->purgeable : 0;
+    const std::uint64_t used = app + pages->wired + pages->compressor;
+    return {used * pageSize_, totalRAM_};
+}
+
+}  // namespace lm
