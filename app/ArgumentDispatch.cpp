@@ -17,7 +17,8 @@ bool has(const Args& args, const char* flag) {
 // absent or last.
 const std::string* valueAfter(const Args& args, const char* flag) {
     auto it = std::find(args.begin(), args.end(), flag);
-    if (it == args.end() || std::next(it) == args.end()) return nullptr;
+    if (it == args.end() || std::next(it) == args.end())
+        return nullptr;
     return &*std::next(it);
 }
 
@@ -28,12 +29,16 @@ ModeChoice chooseMode(const Args& args) {
     if (const std::string* path = valueAfter(args, "--snapshot")) {
         return {Kind::Snapshot, *path, 0};
     }
-    if (has(args, "--login-status")) return {Kind::LoginStatus, {}, 0};
-    if (has(args, "--login-register")) return {Kind::LoginRegister, {}, 0};
-    if (has(args, "--bench")) return {Kind::Bench, {}, 0};
+    if (has(args, "--login-status"))
+        return {Kind::LoginStatus, {}, 0};
+    if (has(args, "--login-register"))
+        return {Kind::LoginRegister, {}, 0};
+    if (has(args, "--bench"))
+        return {Kind::Bench, {}, 0};
     if (const std::string* value = valueAfter(args, "--sample")) {
         double seconds = 0;
-        if (!text::parseDouble(*value, seconds)) seconds = 5;
+        if (!text::parseDouble(*value, seconds))
+            seconds = 5;
         return {Kind::Sample, {}, seconds};
     }
     return {Kind::Application, {}, 0};

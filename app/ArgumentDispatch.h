@@ -9,8 +9,8 @@ namespace lm {
 struct ModeChoice {
     enum class Kind { Snapshot, LoginStatus, LoginRegister, Bench, Sample, Application };
     Kind kind = Kind::Application;
-    std::string path;     // Snapshot: the output path
-    double seconds = 0;   // Sample: the duration
+    std::string path;    // Snapshot: the output path
+    double seconds = 0;  // Sample: the duration
 
     friend bool operator==(const ModeChoice&, const ModeChoice&) = default;
 };

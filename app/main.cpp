@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Application.h"
 #include "app/ArgumentDispatch.h"
 #include "app/Modes.h"
 
@@ -16,10 +17,11 @@ int main(int argc, char** argv) {
             lm::runBench();
         case lm::ModeChoice::Kind::Sample:
             lm::runSample(choice.seconds);
+        case lm::ModeChoice::Kind::Application:
+            return lm::runApplication();
         default:
             break;
     }
-    std::fputs("ledgemeter: the desktop application is not built yet; use --sample or --bench\n",
-               stderr);
+    std::fputs("ledgemeter: this mode is not built yet\n", stderr);
     return 1;
 }

@@ -9,7 +9,7 @@ namespace lm {
 // What the application shell may do with the HUD. NotchPanelController is the real one;
 // tests of the shell use a fake.
 class HudControl {
-public:
+  public:
     virtual ~HudControl() = default;
 
     virtual void showExpanded() = 0;

@@ -18,10 +18,18 @@ struct RateCase {
 TEST(FmtRate, ChoosesUnitBeforeRounding) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const RateCase cases[] = {
-        {0, "0,0", "B/s"},           {512, "512", "B/s"},         {9.96, "10,0", "B/s"},
-        {1023.7, "1024", "B/s"},     {1024, "1,0", "KB/s"},       {10240, "10", "KB/s"},
-        {13002342, "12", "MB/s"},    {348000, "340", "KB/s"},     {5 * std::pow(1024.0, 4), "5120", "GB/s"},
-        {-3, "0,0", "B/s"},          {nan, "0,0", "B/s"},         {1536, "1,5", "KB/s"},
+        {0, "0,0", "B/s"},
+        {512, "512", "B/s"},
+        {9.96, "10,0", "B/s"},
+        {1023.7, "1024", "B/s"},
+        {1024, "1,0", "KB/s"},
+        {10240, "10", "KB/s"},
+        {13002342, "12", "MB/s"},
+        {348000, "340", "KB/s"},
+        {5 * std::pow(1024.0, 4), "5120", "GB/s"},
+        {-3, "0,0", "B/s"},
+        {nan, "0,0", "B/s"},
+        {1536, "1,5", "KB/s"},
     };
     for (const RateCase& c : cases) {
         Fmt::RateText r = Fmt::rate(c.rate);

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "panel/HudControl.h"
+#include "panel/HudView.h"
+#include "panel/MetricsSource.h"
+#include "panel/NotchGeometry.h"
+#include "panel/TopAnchoredContainer.h"
+#include "platform/Dispatch.h"
+#include "platform/Environment.h"
+#include "platform/PanelWindow.h"
+#include "platform/Screens.h"
+
+namespace lm {
+
+struct HudParts {
+    std::unique_ptr<HudView> view;
+    std::unique_ptr<PanelWindow> panel;  // must go before the view
+};
+
+// Everything the controller reaches outside itself. The references must outlive it.
+struct PanelServices {
+    ScreenList& screens;
+    PointerLocation& pointer;
+    MainQueue& mainQueue;
+    QueueFactory& queues;
+    const Environment& environment;
+    TextSink& debugOut;
+    std::function<std::unique_ptr<MetricsSource>()> makeSampler;
+    // Makes the view with the given frame, then the hidden panel that hosts it: the panel
+    // draws the view, applies its opacity and feeds it the pointer's enter, exit and press.
+    std::function<HudParts(const Rect& viewFrame)> makeHud;
+};
+
+// The one object behind the HUD: owns the panel, its content, the view, the sampler and
+// the sampler's queue; keeps the collapsed/expanded/pinned state and decides when values
+// are read. Main thread only, except the sampler work it puts on its own queue.
+//
+// Always owned by a shared_ptr (see create): every deferred action holds it weakly.
+class NotchPanelController final : public HudControl,
+                                   public std::enable_shared_from_this<NotchPanelController> {
+  public:
+    static std::shared_ptr<NotchPanelController> create(PanelServices services);
+    struct Token;  // only create() can make one
+    NotchPanelController(Token, PanelServices services);
+    ~NotchPanelController() override;
+
+    NotchPanelController(const NotchPanelController&) = delete;
+    NotchPanelController& operator=(const NotchPanelController&) = delete;
+
+    void showExpanded() override;
+    void hideExpanded() override;
+    void setPinned(bool value) override;
+    void shutdown() override;
+    void refreshGeometry();
+
+    bool expanded() const override { return expanded_; }
+    bool pinned() const override { return pinned_; }
+    bool hasGeometry() const override { return geometry_.has_value(); }
+    const std::optional<NotchGeometry>& geometry() const { return geometry_; }
+    const Metrics& lastMetrics() const override { return lastMetrics_; }
+    void setOnMetrics(std::function<void(const Metrics&)> callback) override;
+    void setMenuBarReadoutEnabled(bool enabled) override;
+    bool menuBarReadoutEnabled() const { return menuBarReadoutEnabled_; }
+
+  private:
+    friend class SamplerHandOff;
+    void finishConstruction();
+
+    void hoverChanged(bool inside);
+    void scheduleCollapse(double after);
+    void dropGeometry();
+    void screensChanged();
+    void contentResized();
+
+    void updateSampling();
+    void startSampling();
+    void stopSampling();
+    void sampleNow();
+    void deliver(const Metrics& metrics);
+
+    bool debugEnabled() const;
+    void scheduleMouseProbe();
+    void mouseProbe();
+    void panelReport();
+
+    PanelServices services_;
+
+    // Declaration order matters for destruction: the timer goes before the queue it fires
+    // on, and the queue (whose worker may still be sampling) before the sampler. The panel,
+    // which refers to the view, is released first by the destructor.
+    std::unique_ptr<PanelWindow> panel_;
+    std::unique_ptr<TopAnchoredContainer> container_;
+    std::unique_ptr<HudView> view_;
+    std::unique_ptr<MetricsSource> sampler_;
+    std::unique_ptr<SerialQueue> queue_;
+    std::unique_ptr<TimerSource> timer_;
+    WorkItemPtr warmup_;
+    WorkItemPtr collapseWork_;
+    bool expanded_ = false;
+    bool pinned_ = false;
+    std::optional<NotchGeometry> geometry_;
+    Metrics lastMetrics_;
+    std::function<void(const Metrics&)> onMetrics_;
+    bool menuBarReadoutEnabled_ = false;
+};
+
+}  // namespace lm

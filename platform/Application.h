@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Dispatch.h"
+#include "platform/Environment.h"
+#include "platform/PanelWindow.h"
+#include "platform/Screens.h"
+#include "platform/Settings.h"
+
+namespace lm {
+
+class StatsView;
+
+// The running desktop application: the event loop on the main thread and the window-system
+// services the program reaches through it. Everything here is used on the main thread,
+// except mainQueue().async/asyncAfter, which any thread may call.
+class PlatformApplication {
+  public:
+    virtual ~PlatformApplication() = default;
+
+    virtual MainQueue& mainQueue() = 0;
+    virtual QueueFactory& queueFactory() = 0;
+    virtual ScreenList& screenList() = 0;
+    virtual PointerLocation& pointerLocation() = 0;
+    virtual Settings& settings() = 0;
+
+    // A hidden panel at `contentRect` that hosts `view`: it draws it (at the view's frame in
+    // the content's coordinates, origin bottom-left, y up) with its alpha, and forwards the
+    // pointer's enter, exit and press to it. Changes of the view and its layers are drawn at
+    // the end of the main-loop pass that made them. The view must outlive the panel; the
+    // panel never touches it while being destroyed.
+    virtual std::unique_ptr<PanelWindow> makePanelWindow(const Rect& contentRect,
+                                                         StatsView& view) = 0;
+
+    // Called once from the event loop right after it started.
+    virtual void setDidFinishLaunchingHandler(std::function<void()> handler) = 0;
+    // Called once by terminate() (also on SIGINT and SIGTERM) before the loop ends.
+    virtual void setWillTerminateHandler(std::function<void()> handler) = 0;
+
+    // Runs the event loop until terminate() or until the display connection is lost.
+    // Returns the exit status: 0 after terminate(), 1 after a lost connection (one line has
+    // then been written to standard error).
+    virtual int run() = 0;
+    // Calls the will-terminate handler, then ends the loop. A second call does nothing.
+    virtual void terminate() = 0;
+};
+
+// Opens the display named by DISPLAY. On failure returns null and sets `error` to one line
+// of text (without a line feed) that says why.
+std::unique_ptr<PlatformApplication> openPlatformApplication(const Environment& environment,
+                                                             std::string& error);
+
+}  // namespace lm

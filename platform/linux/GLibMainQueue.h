@@ -1,0 +1,42 @@
+#pragma once
+
+#include <glib.h>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "platform/Dispatch.h"
+#include "platform/linux/GLibHandles.h"
+
+namespace lm {
+
+// The main queue on a GLib main context: one source whose ready time is the earliest
+// deadline, so an empty queue costs no wake-up. async/asyncAfter may be called from any
+// thread; tasks run on the thread that iterates the context.
+class GLibMainQueue final : public MainQueue {
+  public:
+    explicit GLibMainQueue(GMainContext* context = nullptr);
+    ~GLibMainQueue() override;
+    GLibMainQueue(const GLibMainQueue&) = delete;
+    GLibMainQueue& operator=(const GLibMainQueue&) = delete;
+
+    void async(Task task) override;
+    void asyncAfter(double delaySeconds, Task task) override;
+    using MainQueue::asyncAfter;
+
+  private:
+    static gboolean dispatch(GSource* source, GSourceFunc, gpointer);
+    void runDue();
+    void updateReadyTimeLocked();
+
+    std::mutex mutex_;
+    std::deque<Task> ready_;
+    std::multimap<std::pair<std::int64_t, std::uint64_t>, Task> delayed_;
+    std::uint64_t sequence_ = 0;
+    SourcePtr source_;
+};
+
+}  // namespace lm

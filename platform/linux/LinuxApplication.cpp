@@ -1,0 +1,84 @@
+#include "platform/linux/LinuxApplication.h"
+
+#include <glib-unix.h>
+
+#include <csignal>
+
+#include "hud/StatsView.h"
+#include "platform/linux/ScreenLayout.h"
+#include "platform/linux/XPanelWindow.h"
+
+namespace lm {
+
+namespace {
+
+std::optional<Size> notchFrom(const Environment& environment) {
+    const auto value = environment.get("LEDGEMETER_NOTCH");
+    return value ? parseNotchSize(*value) : std::nullopt;
+}
+
+}  // namespace
+
+LinuxApplication::LinuxApplication(std::unique_ptr<XConnection> x, const Environment& environment)
+    : x_(std::move(x)),
+      screens_(*x_, notchFrom(environment)),
+      pointer_(*x_, screens_),
+      settings_(userConfigRoot(environment)),
+      loop_(g_main_loop_new(nullptr, FALSE)) {
+    x_->setConnectionLostHandler([this] { connectionLost(); });
+}
+
+LinuxApplication::~LinuxApplication() = default;
+
+std::unique_ptr<PanelWindow> LinuxApplication::makePanelWindow(const Rect& contentRect,
+                                                               StatsView& view) {
+    return std::make_unique<XPanelWindow>(*x_, screens_, mainQueue_, view, contentRect);
+}
+
+int LinuxApplication::run() {
+    sigint_ = SourceId(g_unix_signal_add(SIGINT, &LinuxApplication::onSignal, this));
+    sigterm_ = SourceId(g_unix_signal_add(SIGTERM, &LinuxApplication::onSignal, this));
+    mainQueue_.async([this] {
+        if (didFinishLaunching_)
+            didFinishLaunching_();
+    });
+    g_main_loop_run(loop_.get());
+    sigint_.reset();
+    sigterm_.reset();
+    return exitStatus_;
+}
+
+void LinuxApplication::terminate() {
+    if (terminating_)
+        return;
+    terminating_ = true;
+    if (willTerminate_)
+        willTerminate_();
+    xcb_flush(x_->get());
+    g_main_loop_quit(loop_.get());
+}
+
+gboolean LinuxApplication::onSignal(gpointer data) {
+    static_cast<LinuxApplication*>(data)->terminate();
+    return G_SOURCE_CONTINUE;
+}
+
+void LinuxApplication::connectionLost() {
+    if (terminating_)
+        return;
+    terminating_ = true;
+    standardError().write("ledgemeter: lost the connection to the X display\n");
+    exitStatus_ = 1;
+    g_main_loop_quit(loop_.get());
+}
+
+std::unique_ptr<PlatformApplication> openPlatformApplication(const Environment& environment,
+                                                             std::string& error) {
+    const auto display = environment.get("DISPLAY");
+    auto x = XConnection::open(display ? display->c_str() : nullptr, error);
+    if (!x)
+        return nullptr;
+    return std::make_unique<LinuxApplication>(std::move(x), environment);
+}
+
+}  // namespace lm

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/Application.h"
+#include "support/FakeDispatch.h"
+#include "support/FakePanelWindow.h"
+#include "support/FakeScreens.h"
+#include "support/FakeSettings.h"
+
+namespace lm::test {
+
+// An application object whose event loop is a script: run() reports the end of launching,
+// then runs `loop` (the user's session), and returns `exitStatus`.
+class FakePlatformApplication final : public PlatformApplication {
+  public:
+    MainQueue& mainQueue() override { return dispatch.mainQueue(); }
+    QueueFactory& queueFactory() override { return dispatch.queueFactory(); }
+    ScreenList& screenList() override { return screens; }
+    PointerLocation& pointerLocation() override { return pointer; }
+    Settings& settings() override { return store; }
+    std::unique_ptr<PanelWindow> makePanelWindow(const Rect&, StatsView&) override {
+        return nullptr;
+    }
+
+    void setDidFinishLaunchingHandler(std::function<void()> handler) override {
+        didFinishLaunching = std::move(handler);
+    }
+    void setWillTerminateHandler(std::function<void()> handler) override {
+        willTerminate = std::move(handler);
+    }
+    int run() override {
+        ++runs;
+        if (didFinishLaunching)
+            didFinishLaunching();
+        if (loop)
+            loop();
+        return exitStatus;
+    }
+    void terminate() override {
+        if (terminated)
+            return;
+        terminated = true;
+        if (willTerminate)
+            willTerminate();
+    }
+
+    FakeDispatch dispatch;
+    FakeScreens screens;
+    FakePointer pointer;
+    FakeSettings store;
+    std::function<void()> didFinishLaunching;
+    std::function<void()> willTerminate;
+    std::function<void()> loop;
+    int exitStatus = 0;
+    int runs = 0;
+    bool terminated = false;
+};
+
+}  // namespace lm::test
