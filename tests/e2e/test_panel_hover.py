@@ -2,6 +2,7 @@
 debug line, and a clean end on SIGTERM."""
 
 import sys
+import time
 
 from xsession import Program, XServer, check, main, wait_for
 
@@ -38,6 +39,17 @@ def test(binary):
             program.wait_geometry(window, EXPANDED)
             x.run("xdotool", "mousemove", "640", "500")
             program.wait_geometry(window, COLLAPSED)
+
+        # Back onto the notch while the collapse may be running: whenever the pointer
+        # returns, the HUD ends up expanded (a new animation takes over from the old one).
+        for pause in ("0.25", "0.3", "0.35"):
+            x.run("xdotool", "mousemove", "640", "10")
+            program.wait_geometry(window, EXPANDED)
+            x.run("xdotool", "mousemove", "640", "500", "sleep", pause, "mousemove", "640", "10")
+            time.sleep(0.5)
+            program.wait_geometry(window, EXPANDED)
+        x.run("xdotool", "mousemove", "640", "500")
+        program.wait_geometry(window, COLLAPSED)
 
         # A press on the collapsed strip expands as well (the pointer enters first; the
         # press must not disturb it).
