@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#include "app/LoginItem.h"
+#include "app/SelfTest.h"
+#include "sampling/Fmt.h"
+
 namespace lm {
 namespace {
 
@@ -9,11 +13,39 @@ constexpr const char* kReadoutKey = "menuBarReadout";
 constexpr double kFakeHoverShow = 1.0;
 constexpr double kFakeHoverHide = 4.0;
 
+constexpr const char* kSymbolName = "ledgemeter-symbolic";
+constexpr const char* kAppName = "Ledge Meter";
+constexpr const char* kToolTip = "Ledge Meter \u2013 Maus auf die Notch";
+
+// Option-Command-N: the N key of the ANSI layout with the classic Command and Option bits.
+constexpr std::uint32_t kHotKeyCode = 45;
+constexpr std::uint32_t kHotKeyModifiers = HotKeyService::kCommand | HotKeyService::kOption;
+static_assert(kHotKeyModifiers == 0x900);
+constexpr unsigned kHudItemModifiers = MenuModifier::Option | MenuModifier::Command;
+static_assert(kHudItemModifiers == 0x180000);
+
+constexpr FontDescription kReadoutFont{11.0, FontDescription::Weight::Medium, true};
+constexpr FontDescription kCreditsFont{11.0, FontDescription::Weight::Regular, false};
+
+constexpr const char* kCredits =
+    "Systemwerte in der Notch: CPU, GPU, RAM und Netzwerk.\n\n"
+    "Maus auf die Notch legen klappt das HUD auf.\n"
+    "Werte kommen direkt aus Kernel-APIs \u2013 kein top, kein powermetrics.\n"
+    "Kein Dock-Icon, kein Timer, solange nichts sichtbar ist.";
+
+constexpr const char* kLoginExplanation =
+    "\n\nEin Login-Item braucht eine echte Signatur (Developer ID). Ad-hoc\n"
+    "signierte Builds lehnt macOS daf\u00fcr ab. Alternativ: \u201eLedge Meter\u201c in\n"
+    "den Systemeinstellungen \u2192 Allgemein \u2192 Anmeldeobjekte hinzuf\u00fcgen.";
+
 }  // namespace
 
 AppDelegate::AppDelegate(AppServices services) : services_(std::move(services)) {}
 
-AppDelegate::~AppDelegate() = default;
+// The hot key goes first: it unregisters while everything it could call still exists.
+AppDelegate::~AppDelegate() {
+    hotKey_.reset();
+}
 
 // Exactly "1": "true", "01", " 1" and an empty value do not switch anything on.
 bool AppDelegate::switchIsOn(const char* name) const {
@@ -23,6 +55,7 @@ bool AppDelegate::switchIsOn(const char* name) const {
 
 void AppDelegate::applicationDidFinishLaunching() {
     std::weak_ptr<AppDelegate> weak = weak_from_this();
+    const ShellServices& shell = services_.shell;
 
     // 1. The HUD controller.
     controller_ = services_.makeController();
@@ -33,7 +66,24 @@ void AppDelegate::applicationDidFinishLaunching() {
             self->updateStatusTitle(metrics);
     });
 
-    // 3.-7. The status item and its menu.
+    // 3. The status item.
+    if (shell.statusBar)
+        statusItem_ = shell.statusBar->statusItemWithVariableLength();
+
+    // 4. Its icon and tool tip, when it has a button.
+    if (StatusButton* b = button()) {
+        std::optional<StatusImage> image =
+            shell.statusBar->systemSymbolImage(kSymbolName, kAppName);
+        if (image)
+            image->isTemplate = true;
+        b->setImage(image);
+        b->setImagePosition(ImagePosition::ImageOnly);
+        b->setToolTip(kToolTip);
+    }
+
+    // 5.-7. The menu, its targets, attached to the item.
+    if (statusItem_)
+        buildMenu();
 
     // 8. The stored readout choice; an absent key is off.
     menuBarReadout_ = services_.settings.boolForKey(kReadoutKey).value_or(false);
@@ -43,14 +93,27 @@ void AppDelegate::applicationDidFinishLaunching() {
     controller_->setMenuBarReadoutEnabled(menuBarReadout_);
 
     // 10. The status item's mode.
+    applyStatusMode();
 
-    // 11. The global hot key.
+    // 11. The global hot key; without it the menu still toggles the HUD.
+    if (shell.hotKeys) {
+        hotKey_ = GlobalHotKey::make(*shell.hotKeys, kHotKeyCode, kHotKeyModifiers, [weak] {
+            if (auto self = weak.lock())
+                self->toggleHUD();
+        });
+    }
 
     // 12.
     if (switchIsOn("LEDGEMETER_PIN"))
         controller_->setPinned(true);
 
     // 13. The self-test.
+    if (std::optional<double> seconds =
+            selfTestSeconds(services_.environment.get("LEDGEMETER_SELFTEST"));
+        seconds && shell.clock && shell.usage && shell.writeLine && shell.exitProcess) {
+        runSelfTest(*seconds, SelfTestContext{services_.mainQueue, *shell.clock, shell.usage,
+                                              shell.writeLine, shell.exitProcess});
+    }
 
     // 14. As if the pointer rested on the notch from 1 s to 4 s after launch.
     if (switchIsOn("LEDGEMETER_FAKEHOVER")) {
@@ -65,11 +128,158 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
 }
 
+void AppDelegate::buildMenu() {
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    std::shared_ptr<Menu> menu = services_.shell.statusBar->makeMenu();
+    menu->setWillOpenHandler([weak] {
+        if (auto self = weak.lock())
+            self->menuWillOpen();
+    });
+
+    auto heading = menu->addItem(kAppName, "");
+    heading->setEnabled(false);
+    menu->addSeparator();
+    hudItem_ = menu->addItem("HUD anzeigen", "");
+    hudItem_->setKeyEquivalent("n");
+    hudItem_->setKeyEquivalentModifierMask(kHudItemModifiers);
+    pinItem_ = menu->addItem("Immer sichtbar", "");
+    readoutItem_ = menu->addItem("Live-Werte in der Men\u00fcleiste", "");
+    loginItemMenuItem_ = menu->addItem("Bei der Anmeldung starten", "");
+    menu->addSeparator();
+    auto about = menu->addItem("\u00dcber Ledge Meter", "");
+    auto quitItem = menu->addItem("Beenden", "q");
+
+    // Every item with an action reaches the delegate weakly.
+    using Action = void (AppDelegate::*)();
+    const std::pair<MenuItem*, Action> targets[] = {
+        {hudItem_.get(), &AppDelegate::toggleHUD},
+        {pinItem_.get(), &AppDelegate::togglePin},
+        {readoutItem_.get(), &AppDelegate::toggleMenuBar},
+        {loginItemMenuItem_.get(), &AppDelegate::toggleLoginItem},
+        {about.get(), &AppDelegate::showAbout},
+        {quitItem.get(), &AppDelegate::quit},
+    };
+    for (const auto& [item, action] : targets) {
+        item->setAction([weak, action = action] {
+            if (auto self = weak.lock())
+                ((*self).*action)();
+        });
+    }
+
+    statusItem_->setMenu(std::move(menu));
+}
+
 void AppDelegate::applicationWillTerminate() {
     if (controller_)
         controller_->shutdown();
 }
 
-void AppDelegate::updateStatusTitle(const Metrics& /*metrics*/) {}
+void AppDelegate::menuWillOpen() {
+    if (!controller_)
+        return;
+    if (hudItem_)
+        hudItem_->setState(controller_->expanded() || controller_->pinned());
+    if (pinItem_)
+        pinItem_->setState(controller_->pinned());
+    if (readoutItem_)
+        readoutItem_->setState(menuBarReadout_);
+    const bool geometry = controller_->hasGeometry();
+    if (hudItem_)
+        hudItem_->setEnabled(geometry);
+    if (pinItem_)
+        pinItem_->setEnabled(geometry);
+    if (loginItemMenuItem_) {
+        const int status = services_.shell.login ? services_.shell.login->status() : 0;
+        loginItemMenuItem_->setState(status == 1);
+    }
+}
+
+void AppDelegate::toggleHUD() {
+    if (!controller_)
+        return;
+    if (controller_->expanded() || controller_->pinned()) {
+        controller_->setPinned(false);
+        controller_->hideExpanded();
+    } else {
+        controller_->showExpanded();
+    }
+}
+
+void AppDelegate::togglePin() {
+    if (controller_)
+        controller_->setPinned(!controller_->pinned());
+}
+
+void AppDelegate::toggleMenuBar() {
+    menuBarReadout_ = !menuBarReadout_;
+    // A failed save keeps the new state for this run; the next launch reads the old one.
+    (void)services_.settings.setBool(kReadoutKey, menuBarReadout_);
+    if (controller_)
+        controller_->setMenuBarReadoutEnabled(menuBarReadout_);
+    applyStatusMode();
+}
+
+void AppDelegate::updateStatusTitle(const Metrics& metrics) {
+    if (!menuBarReadout_)
+        return;
+    const std::string text = Fmt::menuBar(metrics);
+    if (StatusButton* b = button())
+        b->setAttributedTitle(text, kReadoutFont);
+}
+
+void AppDelegate::applyStatusMode() {
+    if (StatusButton* b = button())
+        b->setImagePosition(menuBarReadout_ ? ImagePosition::ImageLeading
+                                            : ImagePosition::ImageOnly);
+    if (menuBarReadout_) {
+        if (controller_)
+            updateStatusTitle(controller_->lastMetrics());
+    } else if (StatusButton* b = button()) {
+        b->setTitle("");
+    }
+}
+
+void AppDelegate::toggleLoginItem() {
+    LoginService* login = services_.shell.login;
+    if (!login)
+        return;
+    const int before = login->status();
+    std::optional<LoginError> error = LoginItem::set(*login, before != 1);
+    if (!error) {
+        if (loginItemMenuItem_)
+            loginItemMenuItem_->setState(login->status() == 1);
+        return;
+    }
+    AlertContent alert;
+    alert.messageText = before == 1 ? "Login-Item konnte nicht entfernt werden"
+                                    : "Login-Item konnte nicht eingerichtet werden";
+    alert.informativeText = error->message +
+                            "\n\nStatus: " + LoginItem::statusText(login->status()) +
+                            kLoginExplanation;
+    alert.style = AlertContent::Style::Warning;
+    alert.buttons = {"OK"};
+    if (Dialogs* dialogs = services_.shell.dialogs) {
+        dialogs->activateIgnoringOtherApps();
+        (void)dialogs->runModalAlert(alert);
+    }
+}
+
+void AppDelegate::showAbout() {
+    Dialogs* dialogs = services_.shell.dialogs;
+    if (!dialogs)
+        return;
+    AboutPanelOptions options;
+    options.credits = kCredits;
+    options.creditsFont = kCreditsFont;
+    options.applicationName = kAppName;
+    options.applicationVersion = "0.1";
+    dialogs->orderFrontStandardAboutPanel(options);
+    dialogs->activateIgnoringOtherApps();
+}
+
+void AppDelegate::quit() {
+    if (services_.shell.terminate)
+        services_.shell.terminate();
+}
 
 }  // namespace lm

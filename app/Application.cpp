@@ -5,9 +5,12 @@
 namespace lm {
 
 int runApplication(PlatformApplication& app, const Environment& environment,
-                   std::function<std::shared_ptr<HudControl>()> makeController) {
-    auto appDelegate = std::make_shared<AppDelegate>(
-        AppServices{environment, app.settings(), app.mainQueue(), std::move(makeController)});
+                   std::function<std::shared_ptr<HudControl>()> makeController,
+                   ShellServices shell) {
+    if (!shell.terminate)
+        shell.terminate = [&app] { app.terminate(); };
+    auto appDelegate = std::make_shared<AppDelegate>(AppServices{
+        environment, app.settings(), app.mainQueue(), std::move(makeController), std::move(shell)});
 
     // The platform's delegate calls. An X11 client has no dock icon to hide, so there is
     // no activation policy to set.

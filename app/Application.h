@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/AppDelegate.h"
 #include "panel/HudControl.h"
 #include "platform/Application.h"
 #include "platform/Environment.h"
@@ -17,7 +18,8 @@ int runApplication();
 // The same on an application object that is already open; `makeController` makes the HUD
 // controller at launch. The delegate lives exactly as long as this call.
 int runApplication(PlatformApplication& app, const Environment& environment,
-                   std::function<std::shared_ptr<HudControl>()> makeController);
+                   std::function<std::shared_ptr<HudControl>()> makeController,
+                   ShellServices shell = {});
 
 // The real HUD controller on the given application's screens, panel and queues.
 std::shared_ptr<HudControl> makeNotchPanelController(PlatformApplication& app,

@@ -2,10 +2,17 @@
 // of the start so that tests of the start link without a display.
 #include <string>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "app/Application.h"
+#include "app/LoginItem.h"
+#include "app/OwnUsage.h"
 #include "panel/NotchPanelController.h"
 #include "panel/StatsViewHud.h"
 #include "panel/SystemSamplerSource.h"
+#include "platform/Clock.h"
+#include "platform/ShellPlatform.h"
 
 namespace lm {
 
@@ -37,9 +44,27 @@ int runApplication() {
         return 1;
     }
     PlatformApplication& platform = *app;
-    return runApplication(platform, environment, [&platform, &environment] {
-        return makeNotchPanelController(platform, environment);
-    });
+    // The desktop services outlive the delegate that uses them.
+    std::unique_ptr<ShellPlatform> desktop = makeShellPlatform(
+        platform,
+        ShellIdentity{"ledgemeter", "ledgemeter", "ledgemeter-symbolic", LoginItem::entry()});
+    ShellServices shell;
+    shell.statusBar = desktop->statusBar();
+    shell.hotKeys = desktop->hotKeys();
+    shell.login = desktop->login();
+    shell.dialogs = desktop->dialogs();
+    shell.clock = &systemClock();
+    shell.usage = [] { return ownUsage(); };
+    shell.writeLine = [](const std::string& line) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    };
+    shell.exitProcess = [](int status) { std::exit(status); };
+    return runApplication(
+        platform, environment,
+        [&platform, &environment] { return makeNotchPanelController(platform, environment); },
+        std::move(shell));
 }
 
 }  // namespace lm

@@ -13,6 +13,10 @@ int main(int argc, char** argv) {
     switch (choice.kind) {
         case lm::ModeChoice::Kind::Snapshot:
             lm::runSnapshot(choice.path);
+        case lm::ModeChoice::Kind::LoginStatus:
+            lm::runLoginItemCheck(false);
+        case lm::ModeChoice::Kind::LoginRegister:
+            lm::runLoginItemCheck(true);
         case lm::ModeChoice::Kind::Bench:
             lm::runBench();
         case lm::ModeChoice::Kind::Sample:

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "platform/LoginService.h"
+
+namespace lm {
+
+// The login-item report (and, with registerItem, a register/unregister round trip) written
+// to `out`; returns the exit status.
+int loginItemCheck(bool registerItem, LoginService& service, const std::string& bundlePath,
+                   std::ostream& out);
+
+}  // namespace lm

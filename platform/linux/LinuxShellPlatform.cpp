@@ -1,0 +1,79 @@
+#include <glib.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ShellPlatform.h"
+#include "platform/linux/GLibHandles.h"
+#include "platform/linux/LinuxApplication.h"
+#include "platform/linux/Tray.h"
+#include "platform/linux/X11HotKeys.h"
+
+namespace lm {
+
+namespace {
+
+// Where our own icon theme is: beside an installed executable, in the install prefix, or
+// in the source tree of a build that was never installed. Empty when none has the icon.
+std::string iconThemePath(const std::string& iconName) {
+    std::vector<std::string> candidates;
+    const std::string exe = mainBundlePath();
+    if (!exe.empty()) {
+        GCharPtr dir(g_path_get_dirname(exe.c_str()));
+        candidates.push_back(std::string(dir.get()) + "/../share/icons");
+    }
+    candidates.push_back(LEDGEMETER_DATADIR "/icons");
+#ifdef LEDGEMETER_SOURCE_DATADIR
+    candidates.push_back(LEDGEMETER_SOURCE_DATADIR "/icons");
+#endif
+    for (const std::string& c : candidates) {
+        const std::string icon = c + "/hicolor/scalable/apps/" + iconName + ".svg";
+        if (g_file_test(icon.c_str(), G_FILE_TEST_IS_REGULAR)) {
+            GCharPtr canonical(g_canonicalize_filename(c.c_str(), nullptr));
+            return canonical.get();
+        }
+    }
+    return "";
+}
+
+class LinuxShellPlatform : public ShellPlatform {
+  public:
+    LinuxShellPlatform(PlatformApplication& app, const ShellIdentity& identity) {
+        const std::string icons = iconThemePath(identity.symbolIconName);
+        statusBar_ = makeTrayStatusBar({identity.id, icons});
+        login_ = makeLoginService(identity.loginEntry);
+        dialogs_ = makeDialogs({identity.iconName, icons});
+        if (auto* linuxApp = dynamic_cast<LinuxApplication*>(&app)) {
+            XConnection& x = linuxApp->xConnection();
+            hotKeys_ = std::make_unique<X11HotKeyService>(x.get(), x.root());
+            X11HotKeyService* keys = hotKeys_.get();
+            keyPresses_ = x.subscribe(
+                [keys](const xcb_generic_event_t* event) { return keys->handleEvent(event); });
+        }
+    }
+    ~LinuxShellPlatform() override {
+        keyPresses_.reset();
+        hotKeys_.reset();
+    }
+
+    StatusBar* statusBar() override { return statusBar_.get(); }
+    HotKeyService* hotKeys() override { return hotKeys_.get(); }
+    LoginService* login() override { return login_.get(); }
+    Dialogs* dialogs() override { return dialogs_.get(); }
+
+  private:
+    std::unique_ptr<StatusBar> statusBar_;
+    std::unique_ptr<LoginService> login_;
+    std::unique_ptr<Dialogs> dialogs_;
+    std::unique_ptr<X11HotKeyService> hotKeys_;
+    XConnection::Subscription keyPresses_;
+};
+
+}  // namespace
+
+std::unique_ptr<ShellPlatform> makeShellPlatform(PlatformApplication& app,
+                                                 const ShellIdentity& identity) {
+    return std::make_unique<LinuxShellPlatform>(app, identity);
+}
+
+}  // namespace lm

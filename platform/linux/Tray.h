@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/StatusItem.h"
+
+namespace lm {
+
+struct TrayConfig {
+    // The StatusNotifierItem Id: a stable, machine-readable name of the application.
+    std::string id;
+    // Folder holding our own icon theme (hicolor/...); empty when the icons are installed
+    // where every desktop looks.
+    std::string iconThemePath;
+};
+
+// The tray of the session bus: StatusNotifierItem items with com.canonical.dbusmenu menus.
+// Without a session bus the items exist but nobody sees them.
+std::unique_ptr<StatusBar> makeTrayStatusBar(TrayConfig config);
+
+}  // namespace lm

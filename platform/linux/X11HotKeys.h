@@ -1,0 +1,64 @@
+#pragma once
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/HotKeyService.h"
+
+namespace lm {
+
+// Hot keys as passive key grabs on the root window. A grab another client already holds
+// makes the registration fail. Presses arrive as KeyPress events, which the X event source
+// hands to handleEvent().
+class X11HotKeyService : public HotKeyService {
+  public:
+    X11HotKeyService(xcb_connection_t* connection, xcb_window_t root);
+    ~X11HotKeyService() override;
+    X11HotKeyService(const X11HotKeyService&) = delete;
+    X11HotKeyService& operator=(const X11HotKeyService&) = delete;
+
+    Status installHandler(HandlerFunction function, const EventType* types, std::uint32_t typeCount,
+                          void* userData, HandlerRef* outRef) override;
+    Status registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, HotKeyId id,
+                          std::uint32_t options, RegistrationRef* outRef) override;
+    void unregisterHotKey(RegistrationRef ref) override;
+    void removeHandler(HandlerRef ref) override;
+
+    // True when the event was a press of a registered combination (and was dispatched).
+    bool handleEvent(const xcb_generic_event_t* event);
+
+  private:
+    struct Handler {
+        HandlerFunction function;
+        void* userData;
+    };
+    struct Grab {
+        xcb_keycode_t keycode;
+        std::uint16_t modifiers;
+    };
+    struct SymbolsFree {
+        void operator()(xcb_key_symbols_t* s) const { xcb_key_symbols_free(s); }
+    };
+
+    std::uint16_t numLockMask();
+    std::vector<std::uint16_t> ignoredVariants();
+    void ungrab(const std::vector<Grab>& grabs);
+
+    xcb_connection_t* connection_;
+    xcb_window_t root_;
+    std::unique_ptr<xcb_key_symbols_t, SymbolsFree> symbols_;
+    std::map<HandlerRef, Handler> handlers_;
+    std::map<RegistrationRef, std::vector<Grab>> registrations_;
+    std::uint64_t nextRef_ = 1;
+};
+
+// The X keysym of a classic virtual key code (ANSI layout); 0 when the code is not mapped.
+std::uint32_t keysymForVirtualKey(std::uint32_t keyCode);
+// The X modifier mask of classic modifier bits (Command = Super, Option = Alt).
+std::uint16_t xModifiersFor(std::uint32_t classicModifiers);
+
+}  // namespace lm

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "platform/LoginService.h"
+
+namespace lm {
+
+// Launch at login as an XDG autostart entry `<configHome>/autostart/<id>.desktop`.
+class XdgAutostart : public LoginService {
+  public:
+    XdgAutostart(std::string configHome, LoginEntry entry, std::string executable);
+
+    int status() const override;
+    std::optional<LoginError> registerApp() override;
+    std::optional<LoginError> unregisterApp() override;
+
+    std::string entryPath() const;
+
+  private:
+    std::string configHome_;
+    LoginEntry entry_;
+    std::string executable_;
+};
+
+}  // namespace lm

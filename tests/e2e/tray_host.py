@@ -1,0 +1,304 @@
+#!/usr/bin/python3
+"""A small StatusNotifierWatcher and menu host of our own, driving the real program over a
+private session bus. Run inside dbus-run-session with DISPLAY set; argument 1: the binary."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import gi
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+BIN = os.path.realpath(sys.argv[1])
+ITEM = "org.kde.StatusNotifierItem"
+MENU = "com.canonical.dbusmenu"
+DASH = "\u2013"
+READOUT = re.compile(r"^(\d+%|" + DASH + r")  \u2193\d+(,\d)?(B|KB|MB|GB) \u2191\d+(,\d)?(B|KB|MB|GB)$")
+LABELS = ["Ledge Meter", None, "HUD anzeigen", "Immer sichtbar", "Live-Werte in der Menüleiste",
+          "Bei der Anmeldung starten", None, "Über Ledge Meter", "Beenden"]
+
+WATCHER_XML = """<node><interface name="org.kde.StatusNotifierWatcher">
+  <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+  <method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
+  <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+  <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+  <property name="ProtocolVersion" type="i" access="read"/>
+  <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+</interface></node>"""
+
+failures = []
+
+
+def check(cond, message):
+    if not cond:
+        failures.append(message)
+        print("FAIL:", message, flush=True)
+    return cond
+
+
+def pump(seconds=0.0):
+    """Runs the main context (the watcher answers calls there) for a while."""
+    ctx = GLib.MainContext.default()
+    end = time.monotonic() + seconds
+    while True:
+        while ctx.iteration(False):
+            pass
+        if time.monotonic() >= end:
+            return
+        time.sleep(0.005)
+
+
+def wait_for(predicate, timeout=5.0):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        pump()
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.01)
+    pump()
+    return predicate()
+
+
+def new_connection():
+    address = Gio.dbus_address_get_for_bus_sync(Gio.BusType.SESSION, None)
+    flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+             | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+    return Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
+
+
+class Watcher:
+    """Owns org.kde.StatusNotifierWatcher on a connection of its own; stop() drops it."""
+
+    def __init__(self):
+        self.registered = []  # (monotonic time, sender, service)
+        self.conn = new_connection()
+        info = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML).interfaces[0]
+        self.reg = self.conn.register_object("/StatusNotifierWatcher", info, self.on_call,
+                                             self.on_get, None)
+        reply = self.conn.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                    "org.freedesktop.DBus", "RequestName",
+                                    GLib.Variant("(su)", ("org.kde.StatusNotifierWatcher", 4)),
+                                    None, Gio.DBusCallFlags.NONE, -1, None)
+        assert reply.unpack()[0] == 1, "watcher name taken"
+
+    def on_call(self, conn, sender, path, iface, method, params, invocation):
+        if method == "RegisterStatusNotifierItem":
+            self.registered.append((time.monotonic(), sender, params.unpack()[0]))
+        invocation.return_value(None)
+
+    def on_get(self, conn, sender, path, iface, name):
+        if name == "RegisteredStatusNotifierItems":
+            return GLib.Variant("as", [r[2] for r in self.registered])
+        if name == "IsStatusNotifierHostRegistered":
+            return GLib.Variant("b", True)
+        return GLib.Variant("i", 0)
+
+    def stop(self):
+        self.conn.unregister_object(self.reg)
+        self.conn.close_sync(None)
+
+
+class App:
+    def __init__(self, config, extra_env=None, watcher=None):
+        env = dict(os.environ)
+        env.update({"XDG_CONFIG_HOME": config, "LEDGEMETER_NOTCH": "200x32"})
+        env.update(extra_env or {})
+        self.started = time.monotonic()
+        self.proc = subprocess.Popen([BIN], env=env, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True)
+        self.name = "%s-%d-1" % (ITEM, self.proc.pid)
+        self.client = new_connection()
+
+    def call(self, path, iface, method, sig, args, reply="()"):
+        params = GLib.Variant(sig, args) if sig else None
+        return self.client.call_sync(self.name, path, iface, method, params,
+                                     GLib.VariantType.new(reply) if reply else None,
+                                     Gio.DBusCallFlags.NONE, 3000, None).unpack()
+
+    def prop(self, name):
+        return self.call("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+                         "(ss)", (ITEM, name), "(v)")[0]
+
+    def layout(self):
+        rev, (rid, rprops, children) = self.call("/MenuBar", MENU, "GetLayout", "(iias)",
+                                                 (0, -1, []), "(u(ia{sv}av))")
+        return children
+
+    def open_menu(self):
+        self.call("/MenuBar", MENU, "AboutToShow", "(i)", (0,), "(b)")
+        return {c[0]: c[1] for c in self.layout()}
+
+    def click(self, item_id):
+        self.call("/MenuBar", MENU, "Event", "(isvu)",
+                  (item_id, "clicked", GLib.Variant("i", 0), 0))
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+        try:
+            self.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+
+
+def settings_text(config):
+    try:
+        with open(os.path.join(config, "ledgemeter", "settings.ini")) as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
+def scenario_menu_readout_and_restart(config):
+    watcher = Watcher()
+    app = App(config, {"LEDGEMETER_PIN": "1"})
+    try:
+        reg = wait_for(lambda: watcher.registered, 5)
+        if not check(reg, "the item never registered with the watcher"):
+            return
+        ms = (reg[0][0] - app.started) * 1000
+        print("start to item registered: %.0f ms" % ms, flush=True)
+        check(reg[0][2] == app.name, "registered as %r, expected %r" % (reg[0][2], app.name))
+
+        check(app.prop("Title") == "Ledge Meter", "Title %r" % app.prop("Title"))
+        check(app.prop("IconName") == "ledgemeter-symbolic", "IconName %r" % app.prop("IconName"))
+        theme = app.prop("IconThemePath")
+        check(theme == "" or os.path.isfile(os.path.join(
+            theme, "hicolor/scalable/apps/ledgemeter-symbolic.svg")), "IconThemePath %r" % theme)
+        tip = app.prop("ToolTip")
+        check(tip[2] == "Ledge Meter – Maus auf die Notch" and tip[3] == "", "ToolTip %r" % (tip,))
+        check(app.prop("ItemIsMenu") is True, "ItemIsMenu")
+        check(app.prop("Menu") == "/MenuBar", "Menu %r" % app.prop("Menu"))
+        check(app.prop("XAyatanaLabel") == "", "label before the readout %r" % app.prop("XAyatanaLabel"))
+
+        children = app.layout()
+        check(len(children) == 9, "GetLayout lists %d entries" % len(children))
+        for (cid, props, _), label in zip(children, LABELS):
+            if label is None:
+                check(props.get("type") == "separator", "entry %d is not a separator" % cid)
+            else:
+                check(props.get("label") == label, "entry %d label %r" % (cid, props.get("label")))
+        props = {c[0]: c[1] for c in children}
+        check(props[1].get("enabled") is False, "the heading is enabled")
+        check(props[3].get("shortcut") == [["Alt", "Super", "n"]], "HUD shortcut %r" % props[3].get("shortcut"))
+        check(props[9].get("shortcut") == [["Super", "q"]], "quit shortcut %r" % props[9].get("shortcut"))
+
+        opened = app.open_menu()
+        check(opened[3].get("toggle-state") == 1, "HUD anzeigen not on: %r" % opened[3])
+        check(opened[4].get("toggle-state") == 1, "Immer sichtbar not on: %r" % opened[4])
+        check(opened[5].get("toggle-state") == 0, "readout on before the click: %r" % opened[5])
+        check(opened[3].get("toggle-type") == "checkmark", "HUD item is no check item")
+
+        # Malformed and unknown calls are refused and change nothing.
+        for method, sig, args in (("Event", "(isvu)", (77, "clicked", GLib.Variant("i", 0), 0)),
+                                  ("Event", "(is)", (5, "clicked")),
+                                  ("AboutToShow", "(s)", ("0",))):
+            try:
+                app.call("/MenuBar", MENU, method, sig, args, None)
+                check(False, "%s%r was accepted" % (method, args))
+            except GLib.Error:
+                pass
+
+        app.click(5)
+        label = wait_for(lambda: app.prop("XAyatanaLabel"), 1.0)
+        check(label and READOUT.match(label), "label after the readout click: %r" % label)
+        tip = app.prop("ToolTip")
+        check(tip[3] == label, "the tool tip does not carry the readout: %r" % (tip,))
+        check("menuBarReadout=true" in settings_text(config), "setting not stored: %r" % settings_text(config))
+
+        # A restarted tray (watcher) gets the item again.
+        watcher.stop()
+        watcher = Watcher()
+        check(wait_for(lambda: watcher.registered, 3), "no registration with the restarted watcher")
+
+        app.click(9)
+        try:
+            rc = app.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            rc = None
+        check(rc == 0, "Beenden: exit status %r" % rc)
+        err = app.proc.stderr.read()
+        check(err == "", "stderr: %r" % err)
+    finally:
+        app.stop()
+
+    # The next start comes up with the readout on.
+    app = App(config)
+    try:
+        check(wait_for(lambda: watcher.registered[1:] and app.prop("XAyatanaLabel"), 5),
+              "the readout is not on after a restart")
+        label = app.prop("XAyatanaLabel")
+        check(READOUT.match(label or ""), "label after restart %r" % label)
+    finally:
+        app.stop()
+        watcher.stop()
+
+
+def scenario_hot_key(config):
+    watcher = Watcher()
+    app = App(config, {"LEDGEMETER_PIN": "1"})
+    try:
+        check(wait_for(lambda: watcher.registered, 5), "hot key: no registration")
+        pump(0.3)
+        states = lambda: (app.open_menu()[3].get("toggle-state"), app.open_menu()[4].get("toggle-state"))
+        check(states() == (1, 1), "hot key: pinned start %r" % (states(),))
+        subprocess.run(["xdotool", "key", "super+alt+n"], check=True)
+        check(wait_for(lambda: states() == (0, 0), 2), "hot key: HUD not collapsed: %r" % (states(),))
+        subprocess.run(["xdotool", "key", "super+alt+n"], check=True)
+        check(wait_for(lambda: states() == (1, 0), 2), "hot key: HUD not expanded: %r" % (states(),))
+        # The same key without Super is no hot key.
+        subprocess.run(["xdotool", "key", "alt+n"], check=True)
+        pump(0.3)
+        check(states() == (1, 0), "alt+n alone toggled the HUD: %r" % (states(),))
+    finally:
+        app.stop()
+        watcher.stop()
+
+
+def scenario_no_watcher(config):
+    app = App(config, {"LEDGEMETER_SELFTEST": "6"})
+    try:
+        out, err = app.proc.communicate(timeout=15)
+    except subprocess.TimeoutExpired:
+        app.stop()
+        check(False, "self-test did not end")
+        return
+    check(app.proc.returncode == 0, "self-test exit %r" % app.proc.returncode)
+    lines = out.splitlines()
+    check(len(lines) == 2, "self-test printed %r" % lines)
+    if len(lines) == 2:
+        check(re.fullmatch(r"  t= 5s  footprint=[ \d]{3,}\.\d MB  cpu=\d+\.\d{3}%", lines[0]),
+              "intermediate line %r" % lines[0])
+        check(re.fullmatch(r"footprint=\d+\.\d MB  cpu=\d+\.\d{3}% eines Kerns  wand=6\.\d s",
+                           lines[1]), "final line %r" % lines[1])
+    for line in lines:
+        print("self-test:", line, flush=True)
+
+
+def main():
+    root = tempfile.mkdtemp(prefix="lm-tray-")
+    try:
+        for name, scenario in (("menu", scenario_menu_readout_and_restart),
+                               ("hotkey", scenario_hot_key),
+                               ("selftest", scenario_no_watcher)):
+            config = os.path.join(root, name)
+            os.makedirs(config)
+            scenario(config)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    if failures:
+        print("%d failure(s)" % len(failures))
+        sys.exit(1)
+    print("tray host: all checks passed")
+
+
+if __name__ == "__main__":
+    main()
