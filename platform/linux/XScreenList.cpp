@@ -35,17 +35,25 @@ XScreenList::XScreenList(XConnection& x, std::optional<Size> notch) : x_(x), not
                                    XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
         xcb_flush(x_.get());
     }
+    // Monitors defined or removed by hand (RandR 1.5) are announced only as a configure
+    // notification of the root window.
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(x_.get(), x_.root(), XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(x_.get());
     subscription_ = x_.subscribe([this](const xcb_generic_event_t* e) { return onEvent(e); });
 }
 
 XScreenList::~XScreenList() = default;
 
 bool XScreenList::onEvent(const xcb_generic_event_t* event) {
-    const auto base = x_.randrEventBase();
-    if (!base)
-        return false;
     const std::uint8_t type = event->response_type & 0x7f;
-    if (type != *base + XCB_RANDR_SCREEN_CHANGE_NOTIFY && type != *base + XCB_RANDR_NOTIFY)
+    const auto base = x_.randrEventBase();
+    const bool randr = base && (type == *base + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                                type == *base + XCB_RANDR_NOTIFY);
+    const bool rootConfigured =
+        type == XCB_CONFIGURE_NOTIFY &&
+        reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window == x_.root();
+    if (!randr && !rootConfigured)
         return false;
     if (handler_ && !pending_)
         pending_ = SourceId(g_timeout_add(kCoalesceMs, &XScreenList::notifyNow, this));

@@ -1,0 +1,50 @@
+"""With the HUD collapsed and the readout off the program must not wake up on its own:
+no sampling, no animation timer, no polling. Counts every thread's voluntary context
+switches over 10 seconds (at most 2)."""
+
+import glob
+import sys
+import time
+
+from xsession import Program, XServer, check, main
+
+COLLAPSED = (537, -3, 206, 38, True)
+WINDOW_SECONDS = 10
+MAX_SWITCHES = 2
+
+
+def voluntary_switches(pid):
+    total = 0
+    for status in glob.glob("/proc/%d/task/*/status" % pid):
+        with open(status) as f:
+            for line in f:
+                if line.startswith("voluntary_ctxt_switches:"):
+                    total += int(line.split()[1])
+    return total
+
+
+def test(binary):
+    with XServer() as x, Program(binary, x, LEDGEMETER_NOTCH="200x32") as program:
+        window = program.window()
+        check(window, "no panel window appeared")
+        program.wait_geometry(window, COLLAPSED)
+        # One hover round first, so that a timer left behind by the animations or by
+        # sampling would show up below.
+        x.run("xdotool", "mousemove", "640", "10")
+        program.wait_geometry(window, (360, 0, 560, 124, True))
+        x.run("xdotool", "mousemove", "640", "500")
+        program.wait_geometry(window, COLLAPSED)
+        time.sleep(1.0)
+
+        before = voluntary_switches(program.process.pid)
+        time.sleep(WINDOW_SECONDS)
+        after = voluntary_switches(program.process.pid)
+        print("voluntary context switches over %d s: %d" % (WINDOW_SECONDS, after - before))
+        check(after - before <= MAX_SWITCHES,
+              "%d voluntary context switches in %d s while idle" % (after - before,
+                                                                    WINDOW_SECONDS))
+        check(program.terminate() == 0, "bad exit status after SIGTERM")
+
+
+if __name__ == "__main__":
+    sys.exit(main(test))

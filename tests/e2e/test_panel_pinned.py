@@ -1,0 +1,59 @@
+"""LEDGEMETER_PIN=1 opens the HUD at once and keeps it open when the pointer leaves; the
+screenshot (kept as e2e_pinned.png in the working directory) shows it."""
+
+import os
+import subprocess
+import sys
+import time
+
+from xsession import Program, XServer, check, main
+
+EXPANDED = (360, 0, 560, 124, True)
+
+
+def mean_brightness(image, geometry):
+    out = subprocess.run(["convert", image, "-crop", geometry, "+repage", "-colorspace", "Gray",
+                          "-format", "%[fx:mean]", "info:"],
+                         capture_output=True, text=True, check=True).stdout
+    return float(out)
+
+
+def bright_fraction(image, geometry):
+    """Share of pixels in the area that are clearly lit (text, bars)."""
+    out = subprocess.run(["convert", image, "-crop", geometry, "+repage", "-colorspace", "Gray",
+                          "-threshold", "30%", "-format", "%[fx:mean]", "info:"],
+                         capture_output=True, text=True, check=True).stdout
+    return float(out)
+
+
+def test(binary):
+    with XServer() as x, Program(binary, x, LEDGEMETER_NOTCH="200x32",
+                                 LEDGEMETER_PIN="1") as program:
+        window = program.window()
+        check(window, "no panel window appeared")
+        program.wait_geometry(window, EXPANDED)
+
+        # Pinned: leaving does not collapse it.
+        x.run("xdotool", "mousemove", "640", "10")
+        x.run("xdotool", "mousemove", "640", "500")
+        time.sleep(1.5)  # longer than the collapse delay and animation together
+        check(program.geometry(window) == EXPANDED, "the pinned HUD collapsed")
+
+        shot = os.path.abspath("e2e_pinned.png")
+        x.run("import", "-window", "root", shot)
+        hud = "560x124+360+0"
+        lit = bright_fraction(shot, hud)
+        # Captions, values and bars light a few percent of the panel; an empty or failed
+        # drawing lights nothing, a wrongly placed one the wrong rows.
+        check(0.01 < lit < 0.5, "HUD area lit fraction %.4f" % lit)
+        top_rows = bright_fraction(shot, "560x32+360+0")
+        check(top_rows < 0.001, "something drawn in the notch rows: %.4f" % top_rows)
+        outside = mean_brightness(shot, "1280x600+0+200")
+        check(outside == 0.0, "pixels outside the panel changed: %.4f" % outside)
+
+        status = program.terminate()
+        check(status == 0, "exit status %d after SIGTERM" % status)
+
+
+if __name__ == "__main__":
+    sys.exit(main(test))

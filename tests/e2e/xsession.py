@@ -1,0 +1,173 @@
+"""A private X server and the program running on it, for the end-to-end tests."""
+
+import os
+import random
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SCREEN = "1280x800x24"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(predicate, timeout=10.0, interval=0.05):
+    """Polls until predicate() returns something true; returns it, or None at the timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            return None
+        time.sleep(interval)
+
+
+class XServer:
+    def __init__(self, screen=SCREEN):
+        # Other programs on this machine may start their own servers at low fixed numbers,
+        # so pick a random free number high up and let the server say when it is ready.
+        for _ in range(10):
+            number = random.randrange(200, 900)
+            if os.path.exists("/tmp/.X%d-lock" % number):
+                continue
+            if self._start(number, screen):
+                self.display = ":%d" % number
+                return
+        raise Failure("could not start Xvfb")
+
+    def _start(self, number, screen):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", ":%d" % number, "-displayfd", str(write_end), "-screen", "0", screen,
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        reported = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not reported.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    break
+                reported += chunk
+        if reported.strip() == str(number).encode():
+            return True
+        self.process.wait()
+        return False
+
+    def env(self):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.display
+        return env
+
+    def run(self, *args, check_status=True):
+        result = subprocess.run(list(args), env=self.env(), capture_output=True, text=True)
+        if check_status and result.returncode != 0:
+            raise Failure("%s failed: %s" % (" ".join(args), result.stderr.strip()))
+        return result.stdout
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+class Program:
+    """The binary on the given server, with its own configuration directory."""
+
+    def __init__(self, binary, server, **variables):
+        self.server = server
+        self.home = tempfile.mkdtemp(prefix="lm-e2e-")
+        env = server.env()
+        for name in list(env):
+            if name.startswith("LEDGEMETER_"):
+                del env[name]
+        env["XDG_CONFIG_HOME"] = os.path.join(self.home, "config")
+        env["HOME"] = self.home
+        env.update({k: str(v) for k, v in variables.items()})
+        self.stderr_path = os.path.join(self.home, "stderr")
+        self.stderr_file = open(self.stderr_path, "wb")
+        self.process = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL,
+                                        stderr=self.stderr_file)
+
+    def stderr(self):
+        with open(self.stderr_path, "r", encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def window(self, timeout=10.0):
+        """The panel's window id (mapped or not), or None."""
+        def find():
+            out = self.server.run("xdotool", "search", "--class", "ledgemeter",
+                                  check_status=False).split()
+            return out[0] if out else None
+        return wait_for(find, timeout)
+
+    def geometry(self, window):
+        """(x, y, width, height, mapped) as the X server sees the window."""
+        info = self.server.run("xwininfo", "-id", window)
+        field = lambda name: int(re.search(name + r":\s+(-?\d+)", info).group(1))
+        mapped = "IsViewable" in info
+        return (field("Absolute upper-left X"), field("Absolute upper-left Y"),
+                field("Width"), field("Height"), mapped)
+
+    def wait_geometry(self, window, expected, timeout=10.0):
+        seen = [None]
+
+        def matches():
+            seen[0] = self.geometry(window)
+            return seen[0] == expected
+        if not wait_for(matches, timeout):
+            raise Failure("window geometry %s, expected %s" % (seen[0], expected))
+
+    def terminate(self, sig=signal.SIGTERM, timeout=10.0):
+        self.process.send_signal(sig)
+        return self.process.wait(timeout=timeout)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.stderr_file.close()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def main(test):
+    """Runs test(binary) and turns the outcome into an exit status."""
+    if len(sys.argv) < 2:
+        print("usage: %s LEDGEMETER_BINARY" % sys.argv[0], file=sys.stderr)
+        return 2
+    for tool in ("Xvfb", "xdotool", "xwininfo", "xrandr", "import", "convert"):
+        if shutil.which(tool) is None:
+            print("FAIL: %s is not installed (scripts/install-deps installs it)" % tool,
+                  file=sys.stderr)
+            return 1
+    try:
+        test(os.path.abspath(sys.argv[1]))
+    except Failure as failure:
+        print("FAIL: %s" % failure, file=sys.stderr)
+        return 1
+    print("ok")
+    return 0
