@@ -57,20 +57,18 @@ void AppDelegate::applicationDidFinishLaunching() {
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     const ShellServices& shell = services_.shell;
 
-    // 1. The HUD controller.
     controller_ = services_.makeController();
 
-    // 2. Every sample goes to the menu-bar readout.
+    // Every sample goes to the menu-bar readout.
     controller_->setOnMetrics([weak](const Metrics& metrics) {
         if (auto self = weak.lock())
             self->updateStatusTitle(metrics);
     });
 
-    // 3. The status item.
+    // The status item, with its icon and tool tip when it has a button.
     if (shell.statusBar)
         statusItem_ = shell.statusBar->statusItemWithVariableLength();
 
-    // 4. Its icon and tool tip, when it has a button.
     if (StatusButton* b = button()) {
         std::optional<StatusImage> image =
             shell.statusBar->systemSymbolImage(kSymbolName, kAppName);
@@ -81,21 +79,21 @@ void AppDelegate::applicationDidFinishLaunching() {
         b->setToolTip(kToolTip);
     }
 
-    // 5.-7. The menu, its targets, attached to the item.
+    // The menu, its targets, attached to the item.
     if (statusItem_)
         buildMenu();
 
-    // 8. The stored readout choice; an absent key is off.
+    // An absent key means off.
     menuBarReadout_ = services_.settings.boolForKey(kReadoutKey).value_or(false);
 
-    // 9. Applies the sampling rule at once: right after creation the controller is neither
+    // Applies the sampling rule at once: right after creation the controller is neither
     // expanded nor pinned, so sampling starts here only for the readout.
     controller_->setMenuBarReadoutEnabled(menuBarReadout_);
 
-    // 10. The status item's mode.
+    // Icon mode or readout mode.
     applyStatusMode();
 
-    // 11. The global hot key; without it the menu still toggles the HUD.
+    // The global hot key; without it the menu still toggles the HUD.
     if (shell.hotKeys) {
         hotKey_ = GlobalHotKey::make(*shell.hotKeys, kHotKeyCode, kHotKeyModifiers, [weak] {
             if (auto self = weak.lock())
@@ -103,11 +101,10 @@ void AppDelegate::applicationDidFinishLaunching() {
         });
     }
 
-    // 12.
     if (switchIsOn("LEDGEMETER_PIN"))
         controller_->setPinned(true);
 
-    // 13. The self-test.
+    // The self-test, between the pin and the fake hover.
     if (std::optional<double> seconds =
             selfTestSeconds(services_.environment.get("LEDGEMETER_SELFTEST"));
         seconds && shell.clock && shell.usage && shell.writeLine && shell.exitProcess) {
@@ -115,7 +112,7 @@ void AppDelegate::applicationDidFinishLaunching() {
                                               shell.writeLine, shell.exitProcess});
     }
 
-    // 14. As if the pointer rested on the notch from 1 s to 4 s after launch.
+    // As if the pointer rested on the notch from 1 s to 4 s after launch.
     if (switchIsOn("LEDGEMETER_FAKEHOVER")) {
         services_.mainQueue.asyncAfter(kFakeHoverShow, [weak] {
             if (auto self = weak.lock())
