@@ -24,35 +24,31 @@ bool AppDelegate::switchIsOn(const char* name) const {
 void AppDelegate::applicationDidFinishLaunching() {
     std::weak_ptr<AppDelegate> weak = weak_from_this();
 
-    // 1. The HUD controller.
     controller_ = services_.makeController();
 
-    // 2. Every sample goes to the menu-bar readout.
+    // Every sample goes to the menu-bar readout.
     controller_->setOnMetrics([weak](const Metrics& metrics) {
         if (auto self = weak.lock())
             self->updateStatusTitle(metrics);
     });
 
-    // 3.-7. The status item and its menu.
+    // The status item and its menu come here, before the stored setting is read.
 
-    // 8. The stored readout choice; an absent key is off.
+    // An absent key means off.
     menuBarReadout_ = services_.settings.boolForKey(kReadoutKey).value_or(false);
 
-    // 9. Applies the sampling rule at once: right after creation the controller is neither
+    // Applies the sampling rule at once: right after creation the controller is neither
     // expanded nor pinned, so sampling starts here only for the readout.
     controller_->setMenuBarReadoutEnabled(menuBarReadout_);
 
-    // 10. The status item's mode.
+    // The status item's icon or readout mode, then the global hot key, come here.
 
-    // 11. The global hot key.
-
-    // 12.
     if (switchIsOn("LEDGEMETER_PIN"))
         controller_->setPinned(true);
 
-    // 13. The self-test.
+    // The self-test switch is looked at here, between the pin and the fake hover.
 
-    // 14. As if the pointer rested on the notch from 1 s to 4 s after launch.
+    // As if the pointer rested on the notch from 1 s to 4 s after launch.
     if (switchIsOn("LEDGEMETER_FAKEHOVER")) {
         services_.mainQueue.asyncAfter(kFakeHoverShow, [weak] {
             if (auto self = weak.lock())

@@ -12,9 +12,9 @@ constexpr double kTimerLeeway = 0.3;
 
 // What a block on the sampler queue may touch: the fixed sampler and queue and the main
 // queue, never the controller itself. The controller's destructor joins the queue before it
-// releases the sampler, so the pointers stay good while a block runs. A block checks for
-// the controller without owning it: a last reference dropped on the worker would run the
-// destructor there, and that destructor joins this very worker.
+// releases the sampler, so the pointers stay good while a block runs. No block ever owns
+// the controller, not even for a moment: a last reference dropped on the worker would run
+// the destructor there, and that destructor joins this very worker.
 struct SamplerLink {
     std::weak_ptr<NotchPanelController> owner;
     MetricsSource* sampler;
@@ -31,17 +31,17 @@ class SamplerHandOff {
 
 namespace {
 
-void submitSample(const SamplerLink& link);
-
 void takeSample(const SamplerLink& link) {
     if (link.owner.expired())
         return;
     Metrics record = link.sampler->sample();
-    // The delivery keeps the controller until it has run. The main queue destroys the task
-    // on the main thread, so even a last reference taken here ends up released there.
-    if (auto strong = link.owner.lock())
-        link.mainQueue->async(
-            [strong = std::move(strong), record] { SamplerHandOff::deliver(*strong, record); });
+    // The delivery looks for the controller only once it runs on the main thread. Holding it
+    // from here would let a pending delivery keep the controller, and with it the panel
+    // window, alive past the application objects they use once the event loop has ended.
+    link.mainQueue->async([owner = link.owner, record] {
+        if (auto self = owner.lock())
+            SamplerHandOff::deliver(*self, record);
+    });
 }
 
 void submitSample(const SamplerLink& link) {

@@ -23,7 +23,8 @@ PangoFontDescriptionHandle describe(const FontDesc& font) {
 }
 
 // Unhinted outlines and metrics, unrounded positions: advances then scale exactly with the
-// transformation, so a width measured once holds at every backing scale.
+// transformation, so a width measured once holds at every backing scale, and one context
+// serves measuring and drawing alike (cairo rasterises the outlines at the target's scale).
 void configure(PangoContext* context) {
     CairoFontOptions options(cairo_font_options_create());
     cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
@@ -90,13 +91,6 @@ PangoText::PangoText()
 PangoLayoutHandle PangoText::layout(const std::string& text,
                                     const TextAttributes& attributes) const {
     return makeLayout(context_.get(), text, attributes);
-}
-
-PangoLayoutHandle PangoText::layoutFor(cairo_t* cr, const std::string& text,
-                                       const TextAttributes& attributes) const {
-    PangoContextHandle context(pango_cairo_create_context(cr));
-    configure(context.get());
-    return makeLayout(context.get(), text, attributes);
 }
 
 FontMetrics PangoText::metrics(const FontDesc& font) const {
@@ -178,7 +172,7 @@ void CairoCanvas::fillRoundedRect(const Rect& rect, double xRadius, double yRadi
 
 void CairoCanvas::drawText(const std::string& text, Point topLeft,
                            const TextAttributes& attributes) {
-    PangoLayoutHandle layout = text_->layoutFor(cr_, text, attributes);
+    PangoLayoutHandle layout = text_->layout(text, attributes);
     cairo_new_path(cr_);
     cairo_move_to(cr_, topLeft.x, topLeft.y);
     setSource(cr_, attributes.color);
@@ -196,10 +190,10 @@ CairoTextLayer::Contents CairoTextLayer::contents() {
     }
     const double s = contentsScale() > 0 ? contentsScale() : 1;
     const TextAttributes attributes{font(), foregroundColor(), std::nullopt};
-    PangoLayoutHandle probe = text_->layout(*string(), attributes);
+    PangoLayoutHandle layout = text_->layout(*string(), attributes);
     PangoRectangle ink;
     PangoRectangle logical;
-    pango_layout_get_extents(probe.get(), &ink, &logical);
+    pango_layout_get_extents(layout.get(), &ink, &logical);
     // The surface covers the glyphs' ink as well as the line box, on whole pixels.
     auto px = [](int units) { return units / double(PANGO_SCALE); };
     const double x0 = std::min(px(ink.x), px(logical.x));
@@ -216,7 +210,6 @@ CairoTextLayer::Contents CairoTextLayer::contents() {
     CairoContext cr(cairo_create(surface_.get()));
     cairo_scale(cr.get(), s, s);
     cairo_translate(cr.get(), -left, -top);
-    PangoLayoutHandle layout = text_->layoutFor(cr.get(), *string(), attributes);
     setSource(cr.get(), foregroundColor());
     pango_cairo_show_layout(cr.get(), layout.get());
     cairo_surface_flush(surface_.get());

@@ -18,11 +18,9 @@ namespace lm {
 class PangoText {
   public:
     PangoText();
-    // A layout of one line of text; kern adds that many points after each character.
+    // A layout of one line of text, for measuring and for drawing at any transformation;
+    // kern adds that many points between characters.
     PangoLayoutHandle layout(const std::string& text, const TextAttributes& attributes) const;
-    // Makes pango render for cr's current transformation without changing measurements.
-    PangoLayoutHandle layoutFor(cairo_t* cr, const std::string& text,
-                                const TextAttributes& attributes) const;
     FontMetrics metrics(const FontDesc& font) const;
 
   private:

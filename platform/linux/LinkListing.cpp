@@ -3,11 +3,8 @@
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
-#include <sys/socket.h>
-#include <sys/time.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -19,9 +16,7 @@ namespace {
 
 // Room for the whole list of an ordinary machine in one datagram.
 constexpr std::size_t kInitialBufferSize = 32768;
-// A dump that stalls must not hang the caller.
-constexpr time_t kReceiveTimeoutSeconds = 1;
-// A dump that does not fit is repeated with the larger buffer; this often at most.
+// A dump that did not fit is repeated with the larger buffer; this often at most.
 constexpr int kAttempts = 3;
 
 std::optional<std::string> resolvedPath(const std::string& path) {
@@ -55,7 +50,7 @@ bool VirtualLinkCache::isVirtual(std::int32_t index, std::string_view name) {
         it->seen = true;
         return it->isVirtual;
     }
-    // New index, or the index now carries another name (a renamed or replaced link).
+    // A new index, or the index now carries another name (a renamed or replaced link).
     const std::size_t n = std::min(name.size(), NetworkLink::kNameCapacity);
     std::memcpy(it->nameHolder.nameBytes, name.data(), n);
     it->nameHolder.nameLength = static_cast<std::uint8_t>(n);
@@ -70,17 +65,10 @@ void VirtualLinkCache::endListing() {
         e.seen = false;
 }
 
-LinkListing::LinkListing(std::string sysRoot)
-    : buffer_(kInitialBufferSize), virtualLinks_(std::move(sysRoot)) {}
-
-bool LinkListing::openSocket() {
-    socket_ = UniqueFd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
-    if (!socket_)
-        return false;
-    timeval timeout{kReceiveTimeoutSeconds, 0};
-    ::setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    return true;
-}
+LinkListing::LinkListing(std::string sysRoot, NetlinkChannelFactory openChannel)
+    : openChannel_(std::move(openChannel)),
+      buffer_(kInitialBufferSize),
+      virtualLinks_(std::move(sysRoot)) {}
 
 LinkListing::Outcome LinkListing::dumpOnce() {
     struct Request {
@@ -92,10 +80,7 @@ LinkListing::Outcome LinkListing::dumpOnce() {
     request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
     request.header.nlmsg_seq = ++seq_;
     request.link.ifi_family = AF_UNSPEC;
-    sockaddr_nl kernel{};
-    kernel.nl_family = AF_NETLINK;
-    if (::sendto(socket_.get(), &request, sizeof request, 0, reinterpret_cast<sockaddr*>(&kernel),
-                 sizeof kernel) != static_cast<ssize_t>(sizeof request))
+    if (!channel_->send({reinterpret_cast<const std::uint8_t*>(&request), sizeof request}))
         return Outcome::Failed;
 
     struct Collector final : LinkMessageSink {
@@ -116,18 +101,14 @@ LinkListing::Outcome LinkListing::dumpOnce() {
 
     links_.clear();
     for (;;) {
-        // MSG_TRUNC makes the kernel report a datagram's full size even when it did not fit.
-        const ssize_t n = ::recv(socket_.get(), buffer_.data(), buffer_.size(), MSG_TRUNC);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
+        const auto size = channel_->receive(buffer_);
+        if (!size)
             return Outcome::Failed;
-        const auto size = static_cast<std::size_t>(n);
-        if (size > buffer_.size()) {
-            buffer_.assign(size, 0);
+        if (*size > buffer_.size()) {
+            buffer_.assign(*size, 0);
             return Outcome::Truncated;
         }
-        switch (walkLinkDump({buffer_.data(), size}, seq_, collector)) {
+        switch (walkLinkDump({buffer_.data(), *size}, seq_, collector)) {
             case DumpProgress::Done:
                 return Outcome::Complete;
             case DumpProgress::Error:
@@ -140,16 +121,19 @@ LinkListing::Outcome LinkListing::dumpOnce() {
 
 std::optional<std::span<const NetworkLink>> LinkListing::read() {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (!socket_ && !openSocket())
-            return std::nullopt;
+        if (!channel_) {
+            channel_ = openChannel_ ? openChannel_() : nullptr;
+            if (!channel_)
+                return std::nullopt;
+        }
         const Outcome outcome = dumpOnce();
         if (outcome == Outcome::Complete) {
             virtualLinks_.endListing();
             return std::span<const NetworkLink>(links_);
         }
-        // What is left of an unfinished dump would mix into the next one; a fresh socket
-        // starts clean.
-        socket_.reset();
+        // What is left of an unfinished dump would mix into the next one, and the kernel
+        // refuses a new dump while one is running: a fresh socket starts clean.
+        channel_.reset();
         if (outcome == Outcome::Failed)
             return std::nullopt;
     }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/KernelCounters.h"
-#include "platform/linux/UniqueFd.h"
+#include "platform/linux/NetlinkChannel.h"
 
 namespace lm::linux_platform {
 
@@ -39,7 +39,7 @@ class VirtualLinkCache {
 // open, received into a buffer that is reused and only ever grows.
 class LinkListing {
   public:
-    explicit LinkListing(std::string sysRoot);
+    explicit LinkListing(std::string sysRoot, NetlinkChannelFactory openChannel = openRouteChannel);
 
     std::optional<std::span<const NetworkLink>> read();
 
@@ -47,10 +47,10 @@ class LinkListing {
 
   private:
     enum class Outcome { Complete, Truncated, Failed };
-    bool openSocket();
     Outcome dumpOnce();
 
-    UniqueFd socket_;
+    NetlinkChannelFactory openChannel_;
+    std::unique_ptr<NetlinkChannel> channel_;
     std::uint32_t seq_ = 0;
     std::vector<std::uint8_t> buffer_;
     std::vector<NetworkLink> links_;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,10 @@ struct SwitchCase {
     std::optional<std::string> value;
     bool on;
 };
+
+void PrintTo(const SwitchCase& c, std::ostream* os) {
+    *os << (c.value ? '"' + *c.value + '"' : std::string("unset"));
+}
 
 class LaunchSwitches : public AppDelegateTest, public testing::WithParamInterface<SwitchCase> {
   protected:

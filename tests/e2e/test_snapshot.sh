@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The snapshot switch headless: file, line, exit status, failures. Argument 1: the binary.
+set -u
+bin=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Width and height from the PNG header (IHDR starts at byte 16).
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{printf "%dx%d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8}'; }
+is_png() { [ "$(od -An -tx1 -N8 "$1" | tr -d ' \n')" = "89504e470d0a1a0a" ]; }
+
+# A relative path, no display at all: written relative to the current directory.
+mkdir sub
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$bin" --snapshot sub/hud.png 2>err.txt); rc=$?
+[ "$rc" -eq 0 ] || fail "relative path: exit $rc"
+[ "$out" = "snapshot: sub/hud.png (1120x258)" ] || fail "relative path: stdout '$out'"
+[ ! -s err.txt ] || fail "relative path: stderr '$(cat err.txt)'"
+is_png sub/hud.png || fail "relative path: not a PNG"
+[ "$(png_size sub/hud.png)" = "1120x258" ] || fail "size $(png_size sub/hud.png)"
+
+# An unreachable display changes nothing: the mode never connects.
+DISPLAY=:99999 "$bin" --snapshot "$work/abs.png" >/dev/null 2>err.txt || fail "with a dead DISPLAY: $(cat err.txt)"
+
+# An existing file is replaced by a complete image.
+head -c 5000000 /dev/zero > old.png
+"$bin" --snapshot old.png >/dev/null 2>&1 || fail "replace: exit $?"
+is_png old.png && [ "$(png_size old.png)" = "1120x258" ] || fail "replace: old contents left"
+[ "$(stat -c %s old.png)" -lt 5000000 ] || fail "replace: file not truncated to the new image"
+
+# A missing directory: status 1, one line on stderr, nothing on stdout, nothing left over.
+out=$("$bin" --snapshot "$work/missing/hud.png" 2>err.txt); rc=$?
+[ "$rc" -eq 1 ] || fail "missing dir: exit $rc"
+[ -z "$out" ] || fail "missing dir: stdout '$out'"
+[ "$(wc -l < err.txt)" -eq 1 ] || fail "missing dir: $(wc -l < err.txt) stderr lines"
+grep -q '^snapshot: .*missing/hud.png' err.txt || fail "missing dir: stderr '$(cat err.txt)'"
+
+# The target is a directory: status 1 and no temporary file left beside it.
+mkdir taken
+"$bin" --snapshot taken 2>err.txt >/dev/null; rc=$?
+[ "$rc" -eq 1 ] || fail "directory target: exit $rc"
+leftovers=$(find "$work" -name '*.tmp-*' | wc -l)
+[ "$leftovers" -eq 0 ] || fail "temporary files left: $leftovers"
+
+if [ "$failures" -ne 0 ]; then
+    exit 1
+fi
+echo "snapshot e2e ok"

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "platform/linux/Nvml.h"
+
+namespace lm::testing {
+
+// What a fake NVML library reports; the test keeps it and changes it between calls.
+struct FakeNvmlState {
+    bool installed = true;
+    bool initializes = true;
+    std::map<unsigned, unsigned> utilizationByIndex;  // devices present and their busy %
+    int loads = 0;
+
+    linux_platform::NvmlLoader loader() {
+        return [this]() -> std::unique_ptr<linux_platform::NvmlLibrary> {
+            ++loads;
+            if (!installed)
+                return nullptr;
+            return std::make_unique<Library>(*this);
+        };
+    }
+
+    class Library final : public linux_platform::NvmlLibrary {
+      public:
+        explicit Library(FakeNvmlState& s) : state_(s) {}
+        bool initialize() override { return state_.initializes; }
+        std::optional<Device> deviceByIndex(unsigned index) override {
+            if (!state_.utilizationByIndex.count(index))
+                return std::nullopt;
+            // Device handles are opaque to the caller; the index stands in for one.
+            return reinterpret_cast<Device>(static_cast<std::uintptr_t>(index + 1));
+        }
+        std::optional<unsigned> gpuUtilization(Device device) override {
+            const auto index = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(device) - 1);
+            const auto it = state_.utilizationByIndex.find(index);
+            if (it == state_.utilizationByIndex.end())
+                return std::nullopt;
+            return it->second;
+        }
+
+      private:
+        FakeNvmlState& state_;
+    };
+};
+
+}  // namespace lm::testing

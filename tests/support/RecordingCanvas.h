@@ -1,0 +1,82 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Drawing.h"
+
+namespace lm::test {
+
+// Keeps every drawing call in order, with its arguments.
+class RecordingCanvas : public Canvas {
+  public:
+    enum class Kind { FillRect, FillPath, StrokePath, FillRoundedRect, DrawText };
+    struct Op {
+        Kind kind;
+        Rect rect;    // FillRect, FillRoundedRect
+        Path path;    // FillPath, StrokePath
+        Color color;  // all but DrawText
+        double lineWidth = 0;
+        double xRadius = 0;
+        double yRadius = 0;
+        std::string text;  // DrawText
+        Point at;          // DrawText
+        TextAttributes attributes;
+    };
+
+    void fillRect(const Rect& rect, const Color& color) override {
+        Op op;
+        op.kind = Kind::FillRect;
+        op.rect = rect;
+        op.color = color;
+        ops.push_back(op);
+    }
+    void fillPath(const Path& path, const Color& color) override {
+        Op op;
+        op.kind = Kind::FillPath;
+        op.path = path;
+        op.color = color;
+        ops.push_back(op);
+    }
+    void strokePath(const Path& path, const Color& color, double lineWidth) override {
+        Op op;
+        op.kind = Kind::StrokePath;
+        op.path = path;
+        op.color = color;
+        op.lineWidth = lineWidth;
+        ops.push_back(op);
+    }
+    void fillRoundedRect(const Rect& rect, double xRadius, double yRadius,
+                         const Color& color) override {
+        Op op;
+        op.kind = Kind::FillRoundedRect;
+        op.rect = rect;
+        op.xRadius = xRadius;
+        op.yRadius = yRadius;
+        op.color = color;
+        ops.push_back(op);
+    }
+    void drawText(const std::string& text, Point topLeft,
+                  const TextAttributes& attributes) override {
+        Op op;
+        op.kind = Kind::DrawText;
+        op.text = text;
+        op.at = topLeft;
+        op.attributes = attributes;
+        ops.push_back(op);
+    }
+
+    std::vector<Op> of(Kind kind) const {
+        std::vector<Op> result;
+        for (const Op& op : ops) {
+            if (op.kind == kind) {
+                result.push_back(op);
+            }
+        }
+        return result;
+    }
+
+    std::vector<Op> ops;
+};
+
+}  // namespace lm::test

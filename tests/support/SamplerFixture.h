@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+
+#include "sampling/SystemSampler.h"
+#include "support/FakeAcceleratorRegistry.h"
+#include "support/FakeKernelCounters.h"
+#include "support/SteppingClock.h"
+
+namespace lm::testing {
+
+// A sampler over fakes; configure the fakes, then call make().
+struct SamplerFixture {
+    FakeKernelCounters counters;
+    FakeAcceleratorRegistry registry;
+    SteppingClock clock;
+    std::unique_ptr<SystemSampler> sampler;
+
+    SystemSampler& make() {
+        sampler = std::make_unique<SystemSampler>(counters, registry, clock);
+        return *sampler;
+    }
+};
+
+}  // namespace lm::testing

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+#include "app/SampleMode.h"
+#include "sampling/NumberText.h"
+#include "support/SamplerFixture.h"
+
+namespace lm {
+namespace {
+
+using testing::FakeKernelCounters;
+using testing::SamplerFixture;
+
+TEST(SampleMode, RowsForGivenMetrics) {
+    struct Case {
+        const char* what;
+        double elapsed;
+        Metrics m;
+        double cost;
+        const char* row;
+    } cases[] = {
+        {"first row of a fresh sampler", 0, Metrics{std::nullopt, std::nullopt, 0, 0, 0, 0}, 0.84,
+         "0,0s    \u2013      \u2013    0,0/0,0 GB   0,0 B/s   0,0 B/s   0,84 ms"},
+        {"full load fills the field", 1, Metrics{1.0, 0.27, 31200000000, 51539607552, 1536, 512},
+         12.5, "1,0s  100,0% 27,0%  29,1/48,0 GB   1,5 KB/s   512 B/s   12,50 ms"},
+        {"short percent padded", 12, Metrics{0.05, std::nullopt, 1ull << 30, 8ull << 30, 0, 1e7},
+         0.004, "12,0s  5,0%     \u2013    1,0/8,0 GB   0,0 B/s   9,5 MB/s   0,00 ms"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sampleRow(c.elapsed, c.m, c.cost), c.row) << c.what;
+}
+
+TEST(SampleMode, FieldsAreSixUtf16UnitsWide) {
+    for (std::optional<double> load : {std::optional<double>{}, std::optional<double>{0.05},
+                                       std::optional<double>{1.0}, std::optional<double>{0.999}}) {
+        EXPECT_EQ(text::utf16Length(text::fitUtf16(percentText(load), 6)), 6u);
+    }
+    EXPECT_EQ(percentText(std::nullopt), "  \u2013  ");
+    EXPECT_EQ(percentText(1.0), "100,0%");
+    EXPECT_EQ(percentText(0.05), "5,0%");
+}
+
+TEST(SampleMode, ChipLine) {
+    EXPECT_EQ(sampleChipLine("Apple Silicon", 8), "Chip: Apple Silicon \u00B7 8 Kerne");
+}
+
+// Runs the table over fake counters whose values move by a fixed step each second.
+std::string table(double seconds, int* sleeps = nullptr) {
+    SamplerFixture f;
+    f.counters.brand.reset();
+    f.counters.processorCountValue = 8;
+    f.counters.pages = MemoryPages{.wired = 262144};  // 1 GiB at 4 KiB pages
+    f.counters.installedMemory = 8ull << 30;
+    f.counters.links = {FakeKernelCounters::link("en0", true, 0, 0)};
+    SystemSampler& s = f.make();
+    std::ostringstream out;
+    int count = 0;
+    const int status = writeSampleTable(
+        seconds, s, f.clock,
+        [&](double d) {
+            EXPECT_EQ(d, 1.0);
+            ++count;
+            f.clock.advance(d);
+            f.counters.ticks->user += 25;
+            f.counters.ticks->idle += 75;
+            f.counters.links[0].receivedBytes += 2048;
+        },
+        out);
+    EXPECT_EQ(status, 0);
+    if (sleeps)
+        *sleeps = count;
+    return out.str();
+}
+
+TEST(SampleMode, TableRows) {
+    int sleeps = 0;
+    EXPECT_EQ(table(2.5, &sleeps),
+              "Chip: Apple Silicon \u00B7 8 Kerne\n"
+              "Zeit   CPU    GPU    RAM            DOWN        UP         Kosten\n"
+              "0,0s    \u2013      \u2013    1,0/8,0 GB   0,0 B/s   0,0 B/s   0,00 ms\n"
+              "1,0s  25,0%    \u2013    1,0/8,0 GB   2,0 KB/s   0,0 B/s   0,00 ms\n"
+              "2,0s  25,0%    \u2013    1,0/8,0 GB   2,0 KB/s   0,0 B/s   0,00 ms\n");
+    EXPECT_EQ(sleeps, 3) << "a sleep after every row, the last included";
+}
+
+TEST(SampleMode, RowCountForDurations) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double seconds;
+        int rows;
+    } cases[] = {{5, 5},
+                 {2.5, 3},
+                 {1, 1},
+                 {0.1, 1},
+                 {0, 0},
+                 {-3, 0},
+                 {std::numeric_limits<double>::quiet_NaN(), 0},
+                 {-inf, 0}};
+    for (const Case& c : cases) {
+        const std::string out = table(c.seconds);
+        const auto lines = std::count(out.begin(), out.end(), '\n');
+        EXPECT_EQ(lines, 2 + c.rows) << c.seconds;
+    }
+}
+
+TEST(SampleMode, CostIsTheSampleCallAlone) {
+    // The clock moves only inside sample() (on the processor read): 0.5 ms per call.
+    struct SlowCounters final : KernelCounters {
+        testing::SteppingClock& clock;
+        FakeKernelCounters inner;
+        explicit SlowCounters(testing::SteppingClock& c) : clock(c) {}
+        std::optional<std::uint64_t> pageSize() override { return inner.pageSize(); }
+        std::optional<std::uint64_t> installedMemoryBytes() override {
+            return inner.installedMemoryBytes();
+        }
+        std::optional<std::int64_t> processorCount() override { return inner.processorCount(); }
+        std::int64_t processInfoProcessorCount() override { return 1; }
+        std::optional<std::string> processorBrand() override { return inner.processorBrand(); }
+        std::optional<ProcessorTicks> processorTicks() override {
+            clock.advance(0.0005);
+            return inner.processorTicks();
+        }
+        std::optional<MemoryPages> memoryPages() override { return inner.memoryPages(); }
+        std::optional<std::span<const NetworkLink>> networkLinks() override {
+            return inner.networkLinks();
+        }
+    };
+    testing::SteppingClock clock;
+    SlowCounters counters(clock);
+    testing::FakeAcceleratorRegistry registry;
+    SystemSampler s(counters, registry, clock);
+    std::ostringstream out;
+    writeSampleTable(
+        1, s, clock, [&](double d) { clock.advance(d + 0.25); }, out);
+    EXPECT_NE(out.str().find("   0,50 ms\n"), std::string::npos) << out.str();
+}
+
+}  // namespace
+}  // namespace lm

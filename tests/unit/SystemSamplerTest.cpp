@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "support/SamplerFixture.h"
+
+namespace lm {
+namespace {
+
+using testing::SamplerFixture;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(SystemSamplerFacts, FallBackWhenTheKernelCannotTell) {
+    struct Case {
+        const char* what;
+        std::optional<std::uint64_t> pageSize;
+        std::optional<std::uint64_t> installed;
+        std::optional<std::int64_t> cpus;
+        std::optional<std::string> brand;
+        std::uint64_t expectedRamUsed;  // for 10 internal pages
+        std::uint64_t expectedRamTotal;
+        std::int64_t expectedCpus;
+        std::string expectedChip;
+    } cases[] = {
+        {"all known", 4096, 1000, 8, std::string("Ryzen 7"), 40960, 1000, 8, "Ryzen 7"},
+        {"no page size", std::nullopt, 1000, 8, std::string("X"), 163840, 1000, 8, "X"},
+        {"no installed memory", 4096, std::nullopt, 8, std::string("X"), 40960, 0, 8, "X"},
+        {"no processor count", 4096, 1000, std::nullopt, std::string("X"), 40960, 1000, 4, "X"},
+        {"no brand", 4096, 1000, 8, std::nullopt, 40960, 1000, 8, "Apple Silicon"},
+        {"empty brand", 4096, 1000, 8, std::string(""), 40960, 1000, 8, ""},
+        {"brand cut at NUL", 4096, 1000, 8, std::string("M2\0junk", 7), 40960, 1000, 8, "M2"},
+        {"brand with a bad byte", 4096, 1000, 8,
+         std::string("A\xff"
+                     "B"),
+         40960, 1000, 8, "A\uFFFDB"},
+    };
+    for (const Case& c : cases) {
+        SamplerFixture f;
+        f.counters.pageSizeValue = c.pageSize;
+        f.counters.installedMemory = c.installed;
+        f.counters.processorCountValue = c.cpus;
+        f.counters.processInfoCount = 4;
+        f.counters.brand = c.brand;
+        f.counters.pages = MemoryPages{.internal = 10};
+        SystemSampler& s = f.make();
+        const Metrics m = s.sample();
+        EXPECT_EQ(m.ramUsed, c.expectedRamUsed) << c.what;
+        EXPECT_EQ(m.ramTotal, c.expectedRamTotal) << c.what;
+        EXPECT_EQ(s.cpuCount(), c.expectedCpus) << c.what;
+        EXPECT_EQ(s.chipName(), c.expectedChip) << c.what;
+    }
+}
+
+TEST(SystemSamplerCpu, LoadFromTickDifferences) {
+    constexpr std::uint32_t kMax = std::numeric_limits<std::uint32_t>::max();
+    struct Case {
+        const char* what;
+        ProcessorTicks before, after;  // user, system, idle, nice
+        double seconds;
+        std::optional<double> load;
+    } cases[] = {
+        {"half busy", {100, 50, 800, 50}, {160, 70, 900, 70}, 1, 0.5},
+        {"user wraps past 2^32", {kMax - 255, 0, 0, 0}, {256, 0, 512, 0}, 1, 0.5},
+        {"every counter wraps", {kMax, kMax, kMax, kMax}, {0, 0, 2, 0}, 1, 0.5},
+        {"all busy", {0, 0, 0, 0}, {10, 10, 0, 10}, 1, 1.0},
+        {"all idle", {0, 0, 0, 0}, {0, 0, 100, 0}, 1, 0.0},
+        {"no tick changed", {5, 5, 5, 5}, {5, 5, 5, 5}, 1, std::nullopt},
+        {"just under five seconds", {0, 0, 0, 0}, {1, 0, 3, 0}, 4.999, 0.25},
+        {"five seconds", {0, 0, 0, 0}, {1, 0, 3, 0}, 5.0, std::nullopt},
+        {"clock went back far", {0, 0, 0, 0}, {1, 0, 3, 0}, -1e9, 0.25},
+        {"interval not a number", {0, 0, 0, 0}, {1, 0, 3, 0}, kNaN, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SamplerFixture f;
+        f.counters.ticks = c.before;
+        SystemSampler& s = f.make();
+        EXPECT_FALSE(s.sample().cpu) << c.what << ": first sample has no baseline";
+        f.counters.ticks = c.after;
+        f.clock.advance(c.seconds);
+        const std::optional<double> load = s.sample().cpu;
+        ASSERT_EQ(load.has_value(), c.load.has_value()) << c.what;
+        if (load) {
+            EXPECT_DOUBLE_EQ(*load, *c.load) << c.what;
+        }
+    }
+}
+
+TEST(SystemSamplerCpu, StaleBaselineIsReplacedNotReused) {
+    SamplerFixture f;
+    f.counters.ticks = ProcessorTicks{0, 0, 0, 0};
+    SystemSampler& s = f.make();
+    s.sample();
+    f.clock.advance(6);
+    f.counters.ticks = ProcessorTicks{100, 0, 100, 0};
+    EXPECT_FALSE(s.sample().cpu);
+    f.clock.advance(1);
+    f.counters.ticks = ProcessorTicks{101, 0, 103, 0};
+    // Measured against the replaced baseline, not the first reading (which gives 0.5).
+    EXPECT_DOUBLE_EQ(s.sample().cpu.value_or(-1), 0.25);
+}
+
+TEST(SystemSamplerCpu, FailedReadKeepsTheBaseline) {
+    SamplerFixture f;
+    f.counters.ticks = ProcessorTicks{0, 0, 0, 0};
+    SystemSampler& s = f.make();
+    s.sample();
+    f.clock.advance(1);
+    f.counters.ticks.reset();
+    EXPECT_FALSE(s.sample().cpu);
+    f.clock.advance(1);
+    f.counters.ticks = ProcessorTicks{30, 0, 10, 0};
+    EXPECT_DOUBLE_EQ(s.sample().cpu.value_or(-1), 0.75);
+    // A failure more than 5 s after the baseline still leaves it in place to be judged stale.
+    f.counters.ticks.reset();
+    f.clock.advance(3);
+    s.sample();
+    f.clock.advance(3);
+    f.counters.ticks = ProcessorTicks{40, 0, 10, 0};
+    EXPECT_FALSE(s.sample().cpu);
+}
+
+TEST(SystemSamplerMemory, AppPlusWiredPlusCompressed) {
+    struct Case {
+        const char* what;
+        std::optional<MemoryPages> pages;
+        std::uint64_t used;
+    } cases[] = {
+        {"all parts", MemoryPages{.wired = 3, .purgeable = 2, .compressor = 4, .internal = 12},
+         (10 + 3 + 4) * 4096ull},
+        {"purgeable outnumbers internal",
+         MemoryPages{.wired = 3, .purgeable = 20, .compressor = 4, .internal = 12},
+         (3 + 4) * 4096ull},
+        {"purgeable equals internal",
+         MemoryPages{.wired = 1, .purgeable = 12, .compressor = 0, .internal = 12}, 4096},
+        {"statistics refused", std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        SamplerFixture f;
+        f.counters.pages = c.pages;
+        f.counters.installedMemory = 51539607552ull;
+        const Metrics m = f.make().sample();
+        EXPECT_EQ(m.ramUsed, c.used) << c.what;
+        EXPECT_EQ(m.ramTotal, 51539607552ull) << c.what;
+    }
+}
+
+TEST(SystemSamplerSample, FirstSampleOfANewSampler) {
+    SamplerFixture f;
+    f.counters.pages = MemoryPages{.wired = 1, .internal = 1};
+    f.counters.links = {testing::FakeKernelCounters::link("en0", true, 500, 600)};
+    f.registry.lookupResults = {7};
+    f.registry.statistics[7] = testing::FakeAcceleratorRegistry::utilization(std::int64_t{20});
+    const Metrics m = f.make().sample();
+    EXPECT_FALSE(m.cpu);
+    EXPECT_DOUBLE_EQ(m.gpu.value_or(-1), 0.2);
+    EXPECT_EQ(m.ramUsed, 8192u);
+    EXPECT_EQ(m.ramTotal, 16ull << 30);
+    EXPECT_EQ(m.down, 0);
+    EXPECT_EQ(m.up, 0);
+    EXPECT_EQ(f.registry.lastMatchingClass, "IOAccelerator");
+}
+
+TEST(SystemSamplerSample, EveryReaderRunsWhenOthersFail) {
+    SamplerFixture f;
+    f.counters.ticks.reset();
+    f.counters.pages.reset();
+    f.counters.linksReadable = false;
+    SystemSampler& s = f.make();
+    const int lookupsAfterConstruction = f.registry.lookups;
+    const Metrics m = s.sample();
+    EXPECT_EQ(f.counters.tickReads, 1);
+    EXPECT_EQ(f.registry.lookups, lookupsAfterConstruction + 1);
+    EXPECT_EQ(m, (Metrics{std::nullopt, std::nullopt, 0, 16ull << 30, 0, 0}));
+}
+
+}  // namespace
+}  // namespace lm
