@@ -1,5 +1,7 @@
 #include "hud/StatsView.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <utility>

@@ -62,9 +62,15 @@ class AtomicFileWriter : public FileWriter {
         const std::size_t slash = path.rfind('/');
         const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
         const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (path.empty()) {
+            return describe(path, ENOENT);
+        }
         if (name.empty() || name == "." || name == "..") {
             return describe(path, EISDIR);
         }
+        // A file that is replaced keeps its permission bits.
+        struct stat existing {};
+        const bool replacing = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
 
         std::string temp;
         int fd = -1;
@@ -85,6 +91,9 @@ class AtomicFileWriter : public FileWriter {
             ::unlink(temp.c_str());
             return describe(path, error);
         };
+        if (replacing && ::fchmod(file.get(), existing.st_mode & 07777) != 0) {
+            return fail(errno);
+        }
         if (!writeAll(file.get(), bytes) || ::fsync(file.get()) != 0) {
             return fail(errno);
         }

@@ -83,6 +83,8 @@ void appendPath(cairo_t* cr, const Path& path) {
 
 }  // namespace
 
+// The thread's default font map: every PangoText of the thread shares its fonts and
+// fontsets, so the view's layers and the renderer load each face once.
 PangoText::PangoText()
     : context_(pango_font_map_create_context(pango_cairo_font_map_get_default())) {
     configure(context_.get());

@@ -34,6 +34,7 @@ struct PangoFontMetricsDeleter {
 using CairoSurface = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
 using CairoContext = std::unique_ptr<cairo_t, CairoContextDeleter>;
 using CairoFontOptions = std::unique_ptr<cairo_font_options_t, CairoFontOptionsDeleter>;
+using PangoFontMapHandle = std::unique_ptr<PangoFontMap, GObjectDeleter>;
 using PangoContextHandle = std::unique_ptr<PangoContext, GObjectDeleter>;
 using PangoLayoutHandle = std::unique_ptr<PangoLayout, GObjectDeleter>;
 using PangoFontHandle = std::unique_ptr<PangoFont, GObjectDeleter>;

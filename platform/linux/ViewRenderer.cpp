@@ -117,6 +117,9 @@ Rect ViewRenderer::layerArea(Layer& layer) {
 }
 
 Rect ViewRenderer::render(cairo_t* cr, View& view, double scale, double alpha, Mode mode) {
+    if (!(scale > 0)) {
+        scale = 1;
+    }
     view.layoutSubtreeIfNeeded();
     const Rect bounds = view.bounds();
     bool everything = false;

@@ -16,6 +16,7 @@ namespace lm {
 // Draws a view and its layers with cairo for a window or an off-screen image. The static
 // content is kept in a cached surface that is redrawn only while the view needs display;
 // layers are composited above it in order, text layers from their own cached contents.
+// One renderer serves one view: what it remembers describes that view's last frame.
 class ViewRenderer {
   public:
     enum class Mode {

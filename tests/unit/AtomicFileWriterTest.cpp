@@ -34,14 +34,21 @@ TEST_F(AtomicFileWriterTest, ReplacesAnExistingFileWholeAndLeavesNoTemporary) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"hud.png"});
 }
 
-TEST_F(AtomicFileWriterTest, NewFileGetsTheUsualPermissions) {
+TEST_F(AtomicFileWriterTest, NewFilesGetTheUsualPermissionsReplacedOnesKeepTheirs) {
+    auto mode = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
     const mode_t previous = ::umask(022);
-    const std::string path = dir.file("fresh.png");
-    EXPECT_EQ(writer->write(path, bytes("x")), std::nullopt);
+    const std::string fresh = dir.file("fresh.png");
+    EXPECT_EQ(writer->write(fresh, bytes("x")), std::nullopt);
+    const std::string kept = dir.file("kept.png");
+    std::ofstream(kept) << "old";
+    ::chmod(kept.c_str(), 0640);
+    EXPECT_EQ(writer->write(kept, bytes("new")), std::nullopt);
     ::umask(previous);
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(mode(fresh), 0644u);
+    EXPECT_EQ(mode(kept), 0640u);
 }
 
 TEST_F(AtomicFileWriterTest, FailuresNameThePathAndTheReasonAndLeaveNothingBehind) {
@@ -54,6 +61,7 @@ TEST_F(AtomicFileWriterTest, FailuresNameThePathAndTheReasonAndLeaveNothingBehin
         {dir.file("missing/hud.png"), "No such file or directory"},
         {dir.file("taken"), "Is a directory"},
         {dir.file(""), "Is a directory"},
+        {"", "No such file or directory"},
     };
     for (const Case& c : cases) {
         const std::optional<std::string> failure = writer->write(c.path, bytes("png"));
