@@ -1,6 +1,7 @@
 #include "sampling/SystemSampler.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "platform/Clock.h"
 #include "sampling/Utf8.h"

@@ -15,6 +15,8 @@ namespace {
 constexpr std::size_t kAttributeReadSize = 64;
 // Residency counters tick in milliseconds; over a shorter span the ratio is mostly noise.
 constexpr double kMinResidencySpanMs = 10;
+// An average over a longer span (the first reading after a pause) says nothing about now.
+constexpr double kMaxResidencySpanMs = 10000;
 
 // Where the render-standby residency lives: i915 per GT, older i915 under power/, xe per
 // tile and GT.
@@ -58,6 +60,13 @@ std::string driverName(const std::string& cardDir) {
     const std::string_view path(target, static_cast<std::size_t>(n));
     const std::size_t slash = path.rfind('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// Reading the busy counter of a runtime-suspended card wakes it up (and keeps a hybrid
+// laptop's discrete GPU awake while we poll); a suspended card is idle anyway.
+bool isSuspended(ProcFile& powerState) {
+    const auto text = powerState.read();
+    return text && text->starts_with("suspended");
 }
 
 std::optional<std::int64_t> readNumber(ProcFile& file) {
@@ -106,12 +115,17 @@ std::optional<DrmAcceleratorRegistry::Entry> DrmAcceleratorRegistry::openNvml(un
 
 std::optional<DrmAcceleratorRegistry::Entry> DrmAcceleratorRegistry::openCard(
     const std::string& cardDir, unsigned& nvidiaCardsSeen) {
-    auto busy =
-        std::make_unique<ProcFile>(cardDir + "/device/gpu_busy_percent", kAttributeReadSize);
-    if (readNumber(*busy)) {
+    const std::string busyPath = cardDir + "/device/gpu_busy_percent";
+    auto power =
+        std::make_unique<ProcFile>(cardDir + "/device/power/runtime_status", kAttributeReadSize);
+    auto busy = std::make_unique<ProcFile>(busyPath, kAttributeReadSize);
+    const bool readable =
+        isSuspended(*power) ? ::access(busyPath.c_str(), R_OK) == 0 : readNumber(*busy).has_value();
+    if (readable) {
         Entry e;
         e.kind = Kind::BusyPercent;
         e.counter = std::move(busy);
+        e.powerState = std::move(power);
         return e;
     }
     for (const char* file : kResidencyFiles) {
@@ -166,6 +180,10 @@ std::optional<PerformanceStatistics> DrmAcceleratorRegistry::performanceStatisti
     PerformanceStatistics stats;
     switch (e.kind) {
         case Kind::BusyPercent: {
+            if (isSuspended(*e.powerState)) {
+                stats.emplace(vocabulary_.utilizationKey, std::int64_t{0});
+                break;
+            }
             const auto percent = readNumber(*e.counter);
             if (!percent)
                 return std::nullopt;
@@ -179,13 +197,14 @@ std::optional<PerformanceStatistics> DrmAcceleratorRegistry::performanceStatisti
             const double now = clock_.uptimeSeconds();
             const double spanMs = (now - e.previousTime) * 1000;
             const double standbyMs = static_cast<double>(*ms) - e.previousResidencyMs;
-            // Too short a span, or a counter that went back (reset on resume): publish no
-            // figure this time, and measure the next one from here.
+            // Too short a span: no figure yet; the baseline stays for the next call.
             if (spanMs < kMinResidencySpanMs)
                 return stats;
             e.previousResidencyMs = static_cast<double>(*ms);
             e.previousTime = now;
-            if (standbyMs >= 0)
+            // A counter that went back (reset on resume) or too long a span: no figure this
+            // time; the next one is measured from here.
+            if (standbyMs >= 0 && spanMs <= kMaxResidencySpanMs)
                 stats.emplace(vocabulary_.utilizationKey, 100 * (1 - standbyMs / spanMs));
             break;
         }

@@ -33,7 +33,8 @@ class DrmAcceleratorRegistry final : public AcceleratorRegistry {
     struct Entry {
         AcceleratorHandle handle = 0;
         Kind kind = Kind::BusyPercent;
-        std::unique_ptr<ProcFile> counter;  // the sysfs attribute, kept open
+        std::unique_ptr<ProcFile> counter;     // the sysfs attribute, kept open
+        std::unique_ptr<ProcFile> powerState;  // runtime power state of the card's device
         double previousResidencyMs = 0;
         double previousTime = 0;
         NvmlLibrary::Device device = nullptr;

@@ -118,6 +118,10 @@ std::optional<MeminfoBytes> parseMeminfo(std::string_view text) {
                 return std::nullopt;
             seen[i] = true;
         }
+        // Everything a kernel with MemAvailable gives is near the top; the rest of the
+        // file need not be scanned on every sample.
+        if (seen[Total] && seen[Available] && seen[Anon] && seen[Shmem] && seen[Zswap])
+            break;
     }
     if (!seen[Total] || !(seen[Available] || seen[Free]))
         return std::nullopt;

@@ -115,6 +115,33 @@ TEST(DrmAcceleratorRegistry, IntelPublishesNothingOverTooShortASpanOrABackwardCo
     EXPECT_EQ(r.utilization(h), StatisticValue{50.0}) << "measured from the backward reading";
 }
 
+TEST(DrmAcceleratorRegistry, IntelPublishesNothingAfterALongPause) {
+    Registry r;
+    r.sys.write("class/drm/card0/gt/gt0/rc6_residency_ms", "0\n");
+    AcceleratorRegistry& reg = r.make();
+    const AcceleratorHandle h = reg.lookup("Accel");
+    r.clock.advance(60);
+    r.sys.write("class/drm/card0/gt/gt0/rc6_residency_ms", "30000\n");
+    EXPECT_EQ(r.utilization(h), std::nullopt) << "a minute's average is not the current load";
+    r.clock.advance(1);
+    r.sys.write("class/drm/card0/gt/gt0/rc6_residency_ms", "30750\n");
+    EXPECT_EQ(r.utilization(h), StatisticValue{25.0});
+}
+
+TEST(DrmAcceleratorRegistry, SuspendedAmdCardIsIdleWithoutBeingRead) {
+    Registry r;
+    r.sys.write("class/drm/card0/device/power/runtime_status", "suspended\n");
+    // Reading the counter of a suspended card would wake it; this one could not even be read.
+    r.sys.write("class/drm/card0/device/gpu_busy_percent", "not read\n");
+    AcceleratorRegistry& reg = r.make();
+    const AcceleratorHandle h = reg.lookup("Accel");
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(r.utilization(h), StatisticValue{std::int64_t{0}});
+    r.sys.write("class/drm/card0/device/power/runtime_status", "active\n");
+    r.sys.write("class/drm/card0/device/gpu_busy_percent", "64\n");
+    EXPECT_EQ(r.utilization(h), StatisticValue{std::int64_t{64}});
+}
+
 TEST(DrmAcceleratorRegistry, NvidiaCardsUseTheLibrary) {
     Registry r;
     r.sys.makeDirectory("bus/pci/drivers/nvidia");

@@ -37,6 +37,7 @@ TEST(SystemSamplerNetwork, RatesOverTheInterval) {
     };
     for (const Case& c : cases) {
         SamplerFixture f;
+        f.clock.set(0);  // so that the boundary intervals are exact
         f.counters.links = {FakeKernelCounters::link("en0", true, c.inBefore, c.outBefore)};
         SystemSampler& s = f.make();
         const Rates first = rates(s);
