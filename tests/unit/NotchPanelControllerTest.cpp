@@ -87,6 +87,8 @@ TEST_F(ControllerTest, ExpandAndCollapseAnimations) {
     make();
     c().showExpanded();
     c().showExpanded();
+    settle();
+    EXPECT_EQ(samples(), 1u);
     ASSERT_EQ(panel->animations.size(), 1u);
     const auto& expand = panel->animations[0];
     EXPECT_EQ(expand.from, kCollapsed);
