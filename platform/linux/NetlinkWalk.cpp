@@ -62,6 +62,10 @@ void readAttributes(std::span<const std::uint8_t> attrs, LinkMessage& link) {
             default:
                 break;
         }
+        // The kernel puts the name and the statistics near the front of a link message;
+        // the long tail (per-family settings) is of no use here.
+        if (have64 && !link.name.empty())
+            return;
         offset += align4(length);
     }
 }
