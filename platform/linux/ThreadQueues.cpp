@@ -11,6 +11,7 @@
 #include <deque>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace lm {
@@ -133,7 +134,7 @@ void workerLoop(const std::shared_ptr<WorkerState>& state) {
 
         // Earliest armed timer; forget the ones whose handles are gone.
         std::shared_ptr<Timer> next;
-        unsigned long slack = 0;
+        std::optional<unsigned long> slack;  // the smallest leeway any armed timer allows
         for (auto it = state->timers.begin(); it != state->timers.end();) {
             auto timer = it->lock();
             if (!timer || timer->cancelled) {
@@ -145,13 +146,14 @@ void workerLoop(const std::shared_ptr<WorkerState>& state) {
                 continue;
             if (!next || timer->deadline < next->deadline)
                 next = timer;
-            slack = slack == 0 ? timer->leewayNs : std::min(slack, timer->leewayNs);
+            slack = std::min(slack.value_or(timer->leewayNs), timer->leewayNs);
         }
         if (!next) {
             state->wake.wait(lock);
             continue;
         }
-        const unsigned long wanted = slack > 0 ? slack : kDefaultSlackNs;
+        // Zero would mean "back to the default" to the kernel; one nanosecond is exact.
+        const unsigned long wanted = std::max(1ul, *slack);
         if (wanted != appliedSlack) {
             prctl(PR_SET_TIMERSLACK, wanted, 0, 0, 0);
             appliedSlack = wanted;

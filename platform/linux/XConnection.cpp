@@ -85,9 +85,14 @@ XConnection::Subscription XConnection::subscribe(EventHandler handler) {
 }
 
 xcb_atom_t XConnection::atom(const char* name) {
+    if (auto it = atoms_.find(std::string_view(name)); it != atoms_.end())
+        return it->second;
     XcbPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         connection_, xcb_intern_atom(connection_, 0, std::strlen(name), name), nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    if (!reply)
+        return XCB_ATOM_NONE;
+    atoms_.emplace(name, reply->atom);
+    return reply->atom;
 }
 
 // Requests are buffered by xcb; the loop flushes them before it sleeps. Events that xcb

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,6 +71,7 @@ class XConnection {
         lostHandler_ = std::move(handler);
     }
 
+    // Interned once per name; later calls cost no round trip.
     xcb_atom_t atom(const char* name);
     // The first extension event code, or absent without the extension.
     std::optional<std::uint8_t> randrEventBase() const { return randrEventBase_; }
@@ -100,6 +102,7 @@ class XConnection {
     std::function<void()> lostHandler_;
     bool lost_ = false;
     std::optional<std::uint8_t> randrEventBase_;
+    std::map<std::string, xcb_atom_t, std::less<>> atoms_;
 };
 
 }  // namespace lm

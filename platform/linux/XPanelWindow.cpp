@@ -156,7 +156,7 @@ void XPanelWindow::setFrame(const Rect& frame, bool display) {
     if (animation_) {
         // Jump to where the running animation was going; its completion still runs.
         view_.setAlphaValue(animation_->toAlpha);
-        finishAnimation(true);
+        supersedeAnimation();
     }
     refreshSpace();
     applyFrame(frame);
@@ -189,7 +189,7 @@ void XPanelWindow::orderOut() {
 void XPanelWindow::animate(const Rect& toFrame, double toViewAlpha, double duration,
                            TimingCurve curve, std::function<void()> completion) {
     if (animation_)
-        finishAnimation(true);
+        supersedeAnimation();
     if (!(duration > 0) || !std::isfinite(duration)) {
         applyFrame(toFrame);
         view_.setAlphaValue(toViewAlpha);
@@ -213,11 +213,11 @@ void XPanelWindow::animate(const Rect& toFrame, double toViewAlpha, double durat
 
 // A superseded animation stops where it is; its completion is posted, never run inside the
 // call that superseded it.
-void XPanelWindow::finishAnimation(bool superseded) {
+void XPanelWindow::supersedeAnimation() {
     std::function<void()> completion = std::move(animation_->completion);
     animation_.reset();
     animationTimer_.reset();
-    if (completion && superseded)
+    if (completion)
         mainQueue_.async(std::move(completion));
 }
 

@@ -61,7 +61,7 @@ class XPanelWindow final : public PanelWindow {
     void createWindow(const Rect& contentRect);
     void refreshSpace();
     void applyFrame(const Rect& frame);
-    void finishAnimation(bool superseded);
+    void supersedeAnimation();
     static gboolean stepAnimation(gpointer self);
     bool onEvent(const xcb_generic_event_t* event);
     bool needsRedraw() const;

@@ -1,5 +1,6 @@
 """LEDGEMETER_PIN=1 opens the HUD at once and keeps it open when the pointer leaves; the
-screenshot (kept as e2e_pinned.png in the working directory) shows it."""
+screenshot (kept as e2e_pinned.png in the working directory) shows it. Without a 32-bit
+visual (no Composite extension) the panel falls back to an opaque window and still draws."""
 
 import os
 import subprocess
@@ -26,7 +27,32 @@ def bright_fraction(image, geometry):
     return float(out)
 
 
+def check_drawn(shot):
+    hud = "560x124+360+0"
+    lit = bright_fraction(shot, hud)
+    # Captions, values and bars light a few percent of the panel; an empty or failed
+    # drawing lights nothing, a wrongly placed one the wrong rows.
+    check(0.01 < lit < 0.5, "HUD area lit fraction %.4f" % lit)
+    top_rows = bright_fraction(shot, "560x32+360+0")
+    check(top_rows < 0.001, "something drawn in the notch rows: %.4f" % top_rows)
+    outside = mean_brightness(shot, "1280x600+0+200")
+    check(outside == 0.0, "pixels outside the panel changed: %.4f" % outside)
+
+
 def test(binary):
+    with XServer(extra=["-extension", "Composite"]) as x, \
+            Program(binary, x, LEDGEMETER_NOTCH="200x32", LEDGEMETER_PIN="1") as program:
+        window = program.window()
+        check(window, "no panel window appeared")
+        program.wait_geometry(window, EXPANDED)
+        info = x.run("xwininfo", "-id", window)
+        check("Depth: 24" in info, "expected the opaque fallback window")
+        time.sleep(0.5)
+        shot = os.path.abspath("e2e_pinned_opaque.png")
+        x.run("import", "-window", "root", shot)
+        check_drawn(shot)
+        check(program.terminate() == 0, "bad exit status after SIGTERM")
+
     with XServer() as x, Program(binary, x, LEDGEMETER_NOTCH="200x32",
                                  LEDGEMETER_PIN="1") as program:
         window = program.window()
@@ -41,15 +67,7 @@ def test(binary):
 
         shot = os.path.abspath("e2e_pinned.png")
         x.run("import", "-window", "root", shot)
-        hud = "560x124+360+0"
-        lit = bright_fraction(shot, hud)
-        # Captions, values and bars light a few percent of the panel; an empty or failed
-        # drawing lights nothing, a wrongly placed one the wrong rows.
-        check(0.01 < lit < 0.5, "HUD area lit fraction %.4f" % lit)
-        top_rows = bright_fraction(shot, "560x32+360+0")
-        check(top_rows < 0.001, "something drawn in the notch rows: %.4f" % top_rows)
-        outside = mean_brightness(shot, "1280x600+0+200")
-        check(outside == 0.0, "pixels outside the panel changed: %.4f" % outside)
+        check_drawn(shot)
 
         status = program.terminate()
         check(status == 0, "exit status %d after SIGTERM" % status)

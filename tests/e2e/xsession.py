@@ -35,23 +35,23 @@ def wait_for(predicate, timeout=10.0, interval=0.05):
 
 
 class XServer:
-    def __init__(self, screen=SCREEN):
+    def __init__(self, screen=SCREEN, extra=()):
         # Other programs on this machine may start their own servers at low fixed numbers,
         # so pick a random free number high up and let the server say when it is ready.
         for _ in range(10):
             number = random.randrange(200, 900)
             if os.path.exists("/tmp/.X%d-lock" % number):
                 continue
-            if self._start(number, screen):
+            if self._start(number, screen, list(extra)):
                 self.display = ":%d" % number
                 return
         raise Failure("could not start Xvfb")
 
-    def _start(self, number, screen):
+    def _start(self, number, screen, extra):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", ":%d" % number, "-displayfd", str(write_end), "-screen", "0", screen,
-             "-nolisten", "tcp", "-noreset"],
+             "-nolisten", "tcp", "-noreset"] + extra,
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         reported = b""

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +57,14 @@ TEST(ThreadSerialQueue, RunsTasksInOrderOnANamedWorkerThatSleepsWhenIdle) {
     std::getline(comm, name);
     EXPECT_EQ(name, "ledgemeter.samp");
 
+    // Lowered priority: a positive nice value for the worker alone.
+    std::ifstream statFile("/proc/self/task/" + std::to_string(worker.load()) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), {});
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::vector<std::string> values{std::istream_iterator<std::string>(fields), {}};
+    ASSERT_GT(values.size(), 16u);
+    EXPECT_GT(std::stoi(values[16]), 0) << "nice value of the worker";
+
     // An idle worker must not wake up on its own. First let it reach its wait.
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const std::string before = taskStatusField(worker, "voluntary_ctxt_switches");
@@ -91,6 +101,33 @@ TEST(ThreadSerialQueue, TimerTicksOnTheQueueOnlyAfterResumeAndNeverAfterCancel) 
     drain(*queue);
     EXPECT_EQ(ticks.load(), 3);
     EXPECT_FALSE(offQueue.load());
+}
+
+TEST(ThreadSerialQueue, TimerLeewayBecomesTheWorkersTimerSlack) {
+    ThreadQueueFactory factory;
+    auto queue = factory.makeSerialQueue("slack");
+    auto timer = queue->makeTimerSource();
+    std::promise<pid_t> firstTick;
+    std::atomic<bool> ticked{false};
+    timer->setEventHandler([&] {
+        if (!ticked.exchange(true))
+            firstTick.set_value(gettid());
+    });
+    timer->schedule(0, 10, 0.3);
+    timer->resume();
+    const pid_t worker = firstTick.get_future().get();
+
+    auto slack = [&] {
+        std::ifstream in("/proc/" + std::to_string(worker) + "/timerslack_ns");
+        long long value = -1;
+        in >> value;
+        return value;
+    };
+    // The worker applies the slack before it waits for the next tick.
+    for (int i = 0; i < 1000 && slack() != 300'000'000; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(slack(), 300'000'000);
+    timer->cancel();
 }
 
 TEST(ThreadSerialQueue, DestroyingTheQueueStopsItsTimer) {
