@@ -1,5 +1,6 @@
 #include <gtk/gtk.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -25,16 +26,19 @@ GtkMessageType messageType(AlertContent::Style style) {
 
 // Gives a label the font of the description (the toolkit's family; size and weight as given).
 void applyFont(GtkLabel* label, const FontDescription& font) {
-    PangoAttrList* attrs = pango_attr_list_new();
+    struct AttrListUnref {
+        void operator()(PangoAttrList* l) const { pango_attr_list_unref(l); }
+    };
+    std::unique_ptr<PangoAttrList, AttrListUnref> attrs(pango_attr_list_new());
+    // The program's points are pixels at scale 1, as everywhere else it draws text.
     if (font.size > 0)
-        pango_attr_list_insert(attrs,
-                               pango_attr_size_new(static_cast<int>(font.size * PANGO_SCALE)));
-    pango_attr_list_insert(attrs,
+        pango_attr_list_insert(
+            attrs.get(), pango_attr_size_new_absolute(static_cast<int>(font.size * PANGO_SCALE)));
+    pango_attr_list_insert(attrs.get(),
                            pango_attr_weight_new(font.weight == FontDescription::Weight::Medium
                                                      ? PANGO_WEIGHT_MEDIUM
                                                      : PANGO_WEIGHT_NORMAL));
-    gtk_label_set_attributes(label, attrs);
-    pango_attr_list_unref(attrs);
+    gtk_label_set_attributes(label, attrs.get());
 }
 
 // The label inside `widget` that shows exactly `text`.

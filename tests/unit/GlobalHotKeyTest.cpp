@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/GlobalHotKey.h"
+#include "platform/linux/X11HotKeys.h"
 #include "support/FakeShellServices.h"
 
 namespace lm {
@@ -61,6 +62,24 @@ TEST(GlobalHotKey, EachPressCallsTheActionOnceUntilReleased) {
 
 TEST(GlobalHotKey, HandlerWithoutObjectDeclinesTheEvent) {
     EXPECT_EQ(GlobalHotKey::handle(nullptr), -9874);
+}
+
+TEST(X11HotKeyMapping, ClassicCodesAndModifiersBecomeKeysymsAndXMasks) {
+    const std::pair<std::uint32_t, std::uint32_t> keys[] = {
+        {45, 'n'}, {0, 'a'}, {12, 'q'}, {29, '0'}, {49, ' '}, {10, 0}, {36, 0}, {200, 0},
+    };
+    for (const auto& [code, keysym] : keys)
+        EXPECT_EQ(keysymForVirtualKey(code), keysym) << code;
+
+    const std::pair<std::uint32_t, std::uint16_t> mods[] = {
+        {0x900, XCB_MOD_MASK_4 | XCB_MOD_MASK_1},
+        {0x100, XCB_MOD_MASK_4},
+        {0x1200, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT},
+        {0, 0},
+        {0x80, 0},  // not a modifier bit
+    };
+    for (const auto& [classic, x] : mods)
+        EXPECT_EQ(xModifiersFor(classic), x) << classic;
 }
 
 }  // namespace
