@@ -88,6 +88,11 @@ void appendPath(cairo_t* cr, const Path& path) {
 PangoText::PangoText()
     : context_(pango_font_map_create_context(pango_cairo_font_map_get_default())) {
     configure(context_.get());
+    // Loading a face starts fontconfig, the costliest step of all text work. Doing it here
+    // makes the fonts ready when the view is made, as a platform font object would be, so
+    // the first sample shown does not pay for it.
+    PangoFontDescriptionHandle d = describe(FontDesc{});
+    PangoFontHandle warm(pango_context_load_font(context_.get(), d.get()));
 }
 
 PangoLayoutHandle PangoText::layout(const std::string& text,
@@ -110,10 +115,17 @@ CairoTextMeasurer::CairoTextMeasurer(std::shared_ptr<const PangoText> text)
     : text_(std::move(text)) {}
 
 double CairoTextMeasurer::width(const std::string& text, const FontDesc& font) const {
+    Key key{text, font.pointSize, static_cast<int>(font.weight), font.monospacedDigits};
+    if (auto it = widths_.find(key); it != widths_.end())
+        return it->second;
     PangoLayoutHandle layout = text_->layout(text, {font, Color::black(), std::nullopt});
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);
-    return logical.width / double(PANGO_SCALE);
+    const double width = logical.width / double(PANGO_SCALE);
+    if (widths_.size() >= kMaxCachedWidths)
+        widths_.clear();
+    widths_.emplace(std::move(key), width);
+    return width;
 }
 
 FontMetrics CairoTextMeasurer::metrics(const FontDesc& font) const {

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -34,7 +35,19 @@ class CairoTextMeasurer : public TextMeasurer {
     FontMetrics metrics(const FontDesc& font) const override;
 
   private:
+    struct Key {
+        std::string text;
+        double pointSize;
+        int weight;
+        bool monospacedDigits;
+        auto operator<=>(const Key&) const = default;
+    };
+    // The view measures every number on every sample although few of them change; shaping
+    // is the costly part, so widths are remembered. Bounded: cleared when it fills up.
+    static constexpr std::size_t kMaxCachedWidths = 512;
+
     std::shared_ptr<const PangoText> text_;
+    mutable std::map<Key, double> widths_;
 };
 
 // Draws into a cairo context whose user space is the view's points.
