@@ -85,6 +85,10 @@ void NotchPanelController::refreshGeometry() {
     const NotchGeometry& g = *geometry_;
     view_->setNotchHeight(g.notchHeight);
     view_->setFrame(Rect{0, 0, kHudWidth, g.expanded.height});
+    // The collapsed panel shows nothing of the view. A notch screen lost while the HUD was
+    // open leaves the view opaque, and it would come back as a black box over the notch.
+    if (!expanded_)
+        view_->setAlphaValue(0);
     panel_->setFrame(expanded_ ? g.expanded : g.collapsed, true);
     if (!panel_->isVisible())
         panel_->orderFrontRegardless();

@@ -225,6 +225,8 @@ TEST_F(ControllerTest, LossAndReturnOfTheNotchScreenWhilePinned) {
     EXPECT_EQ(panel->frame(), kCollapsed);
     EXPECT_FALSE(c().expanded());
     EXPECT_FALSE(c().pinned());
+    // Collapsed again, the view is transparent although it was fully shown when the screen went.
+    EXPECT_EQ(view->alpha(), 0);
 }
 
 TEST_F(ControllerTest, ScreenChangeMovesThePanelToTheFrameOfItsStateWithoutAnimation) {
@@ -245,6 +247,7 @@ TEST_F(ControllerTest, ScreenChangeMovesThePanelToTheFrameOfItsStateWithoutAnima
     EXPECT_EQ(panel->animations.size(), animations);
     EXPECT_EQ(view->frame(), (Rect{0, 0, 560, 124}));
     EXPECT_EQ(view->notchHeight(), 32);
+    EXPECT_EQ(view->alpha(), 1);
 }
 
 TEST_F(ControllerTest, PinRecordedWithoutANotchOpensOnTheNextEnterOnceOneAppears) {
