@@ -256,6 +256,10 @@ TEST_F(ControllerTest, PinRecordedWithoutANotchOpensOnTheNextEnterOnceOneAppears
     c().setPinned(true);
     EXPECT_TRUE(c().pinned());
     EXPECT_TRUE(panel->animations.empty());
+    // The pin alone shows nothing, so nothing is read.
+    settle();
+    EXPECT_EQ(dispatch.liveTimerCount(), 0u);
+    EXPECT_EQ(samples(), 0u);
 
     screens.change({notchScreen()});
     EXPECT_FALSE(c().expanded());
