@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "support/SamplerFixture.h"
 
@@ -173,6 +175,88 @@ TEST(SystemSamplerSample, EveryReaderRunsWhenOthersFail) {
     EXPECT_EQ(f.counters.tickReads, 1);
     EXPECT_EQ(f.registry.lookups, lookupsAfterConstruction + 1);
     EXPECT_EQ(m, (Metrics{std::nullopt, std::nullopt, 0, 16ull << 30, 0, 0}));
+}
+
+// Writes every call the sampler makes into one log, in the order they arrive.
+struct CallLog {
+    std::vector<std::string> calls;
+};
+
+struct LoggingCounters final : KernelCounters {
+    CallLog& log;
+    testing::FakeKernelCounters inner;
+    explicit LoggingCounters(CallLog& l) : log(l) {}
+    std::optional<std::uint64_t> pageSize() override {
+        log.calls.push_back("pageSize");
+        return inner.pageSize();
+    }
+    std::optional<std::uint64_t> installedMemoryBytes() override {
+        log.calls.push_back("installedMemory");
+        return inner.installedMemoryBytes();
+    }
+    std::optional<std::int64_t> processorCount() override {
+        log.calls.push_back("processorCount");
+        return inner.processorCount();
+    }
+    std::int64_t processInfoProcessorCount() override {
+        log.calls.push_back("processInfoProcessorCount");
+        return inner.processInfoProcessorCount();
+    }
+    std::optional<std::string> processorBrand() override {
+        log.calls.push_back("brand");
+        return inner.processorBrand();
+    }
+    std::optional<ProcessorTicks> processorTicks() override {
+        log.calls.push_back("ticks");
+        return inner.processorTicks();
+    }
+    std::optional<MemoryPages> memoryPages() override {
+        log.calls.push_back("memory");
+        return inner.memoryPages();
+    }
+    std::optional<std::span<const NetworkLink>> networkLinks() override {
+        log.calls.push_back("links");
+        return inner.networkLinks();
+    }
+};
+
+struct LoggingRegistry final : AcceleratorRegistry {
+    CallLog& log;
+    testing::FakeAcceleratorRegistry inner;
+    explicit LoggingRegistry(CallLog& l) : log(l) {}
+    AcceleratorHandle lookup(std::string_view matchingClass) override {
+        log.calls.push_back("lookup");
+        return inner.lookup(matchingClass);
+    }
+    std::optional<PerformanceStatistics> performanceStatistics(AcceleratorHandle h) override {
+        log.calls.push_back("statistics");
+        return inner.performanceStatistics(h);
+    }
+    void release(AcceleratorHandle h) override {
+        log.calls.push_back("release");
+        inner.release(h);
+    }
+};
+
+TEST(SystemSamplerSample, FactsOnceThenTheFourReadersInOrder) {
+    CallLog log;
+    LoggingCounters counters(log);
+    LoggingRegistry registry(log);
+    registry.inner.lookupResults = {3};
+    registry.inner.statistics[3] = testing::FakeAcceleratorRegistry::utilization(std::int64_t{1});
+    testing::SteppingClock clock;
+    {
+        SystemSampler s(counters, registry, clock);
+        EXPECT_EQ(log.calls, (std::vector<std::string>{"pageSize", "installedMemory",
+                                                       "processorCount", "brand", "lookup"}));
+        log.calls.clear();
+        s.sample();
+        s.sample();
+        EXPECT_EQ(log.calls, (std::vector<std::string>{"ticks", "statistics", "memory", "links",
+                                                       "ticks", "statistics", "memory", "links"}));
+        log.calls.clear();
+    }
+    EXPECT_EQ(log.calls, std::vector<std::string>{"release"});
 }
 
 }  // namespace
