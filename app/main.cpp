@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,10 +21,7 @@ int main(int argc, char** argv) {
         case lm::ModeChoice::Kind::Sample:
             lm::runSample(choice.seconds);
         case lm::ModeChoice::Kind::Application:
-            return lm::runApplication();
-        default:
             break;
     }
-    std::fputs("ledgemeter: this mode is not built yet\n", stderr);
-    return 1;
+    return lm::runApplication();
 }
