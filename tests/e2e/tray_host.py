@@ -259,6 +259,23 @@ def scenario_hot_key(config):
         pump(0.3)
         check(states() == (1, 0), "alt+n alone toggled the HUD: %r" % (states(),))
 
+        # Holding the combination past the server's repeat delay is still one press.
+        subprocess.run(["xdotool", "keydown", "super+alt+n"], check=True)
+        try:
+            check(wait_for(lambda: states() == (0, 0), 2), "held hot key: HUD not collapsed: %r" % (states(),))
+            seen = set()
+            end = time.monotonic() + 1.2
+            while time.monotonic() < end:
+                seen.add(states())
+                pump(0.02)
+            check(seen == {(0, 0)}, "held hot key toggled more than once: %r" % (seen,))
+        finally:
+            subprocess.run(["xdotool", "keyup", "super+alt+n"], check=True)
+        pump(0.3)
+        check(states() == (0, 0), "releasing the held hot key toggled the HUD: %r" % (states(),))
+        subprocess.run(["xdotool", "key", "super+alt+n"], check=True)
+        check(wait_for(lambda: states() == (1, 0), 2), "hot key after a hold: HUD not expanded: %r" % (states(),))
+
         # A second instance cannot have the combination: it runs on silently without it,
         # and a press still reaches the first one only.
         second = App(config + "-second")
