@@ -141,6 +141,25 @@ TEST_F(TempConfig, ExecStartsExactlyTheExecutableForAwkwardPaths) {
     }
 }
 
+// A running program whose file was replaced registers the file now at its path, not a
+// name that starts nothing.
+TEST_F(TempConfig, ReplacedExecutableRegistersThePathItWasStartedFrom) {
+    const std::string oddName = makeProgram("odd (deleted)");
+    struct Case {
+        std::string target, executable;
+    };
+    const Case cases[] = {
+        {program + " (deleted)", program}, {program, program}, {oddName, oddName},
+        {" (deleted)", " (deleted)"},      {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(executableFromLink(c.target), c.executable) << c.target;
+
+    XdgAutostart s = service(executableFromLink(program + " (deleted)"));
+    ASSERT_FALSE(s.registerApp());
+    EXPECT_EQ(s.status(), 1);
+}
+
 TEST(DesktopEntryExec, QuotesEveryArgumentAndEscapesWhatADesktopEntryReserves) {
     const std::pair<const char*, const char*> cases[] = {
         {"/usr/bin/ledgemeter", "\"/usr/bin/ledgemeter\""},
