@@ -71,6 +71,9 @@ int XdgAutostart::status() const {
 }
 
 std::optional<LoginError> XdgAutostart::registerApp() {
+    // An entry without a program would start nothing at the next login.
+    if (executable_.empty())
+        return fromErrno(ENOENT, "the running program cannot be found");
     const std::string dir = configHome_ + "/autostart";
     if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) {
         const int err = errno;

@@ -95,6 +95,14 @@ TEST_F(TempConfig, RegisterWritesAnEnabledEntryAndUnregisterRemovesIt) {
     EXPECT_FALSE(s.unregisterApp()) << "removing an absent entry is no failure";
 }
 
+TEST_F(TempConfig, RegisterWithoutAKnownProgramFailsAndWritesNothing) {
+    XdgAutostart s = service("");
+    std::optional<LoginError> error = s.registerApp();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain, "g-file-error-quark");
+    EXPECT_EQ(s.status(), 0);
+}
+
 TEST_F(TempConfig, RegisterReportsTheFileErrorWhenTheFolderCannotBeMade) {
     std::ofstream(root + "/autostart") << "a file where the folder belongs";
     std::optional<LoginError> error = service(program).registerApp();
