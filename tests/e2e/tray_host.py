@@ -317,11 +317,38 @@ def scenario_no_watcher(config):
         print("self-test:", line, flush=True)
 
 
+def scenario_login_alerts(config):
+    # The autostart folder cannot be made, so every use of the login item shows an alert.
+    with open(os.path.join(config, "autostart"), "w") as f:
+        f.write("in the way")
+    watcher = Watcher()
+    app = App(config, {"NO_AT_BRIDGE": "1"})
+    try:
+        if not check(wait_for(lambda: watcher.registered, 5), "login alerts: no registration"):
+            return
+        # The tray still answers while an alert waits, so a second alert can open above it.
+        for _ in range(2):
+            app.click(6)
+            pump(1.0)
+        check(app.proc.poll() is None, "login alerts: the application ended early")
+        app.click(9)
+        try:
+            app.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            check(False, "quitting waited for the open alerts to be answered")
+            return
+        check(app.proc.returncode == 0, "login alerts: exit %r" % app.proc.returncode)
+    finally:
+        app.stop()
+        watcher.stop()
+
+
 def main():
     root = tempfile.mkdtemp(prefix="lm-tray-")
     try:
         for name, scenario in (("menu", scenario_menu_readout_and_restart),
                                ("hotkey", scenario_hot_key),
+                               ("login", scenario_login_alerts),
                                ("selftest", scenario_no_watcher)):
             config = os.path.join(root, name)
             os.makedirs(config)
