@@ -24,7 +24,28 @@ struct Run {
     SelfTestContext context;
     double t0;
     OwnUsage base;
+    double seconds;
 };
+
+// The report at 5·k seconds. Each one schedules the next, so a run of any length keeps at
+// most one intermediate report pending; the next deadline is taken from t0, not from this
+// report's (slightly late) start, so the reports do not drift.
+void scheduleIntermediate(const std::shared_ptr<const Run>& run, double k) {
+    const double at = kReportInterval * k;
+    if (!(at < run->seconds))
+        return;
+    const double delay = at - (run->context.clock.uptimeSeconds() - run->t0);
+    run->context.mainQueue.asyncAfter(delay, [run, k] {
+        const SelfTestContext& c = run->context;
+        OwnUsage u = c.usage();
+        double t = c.clock.uptimeSeconds() - run->t0;
+        double footprint = static_cast<double>(u.footprintBytes) / kBytesPerMB;
+        double cpu =
+            (u.cpuSeconds - run->base.cpuSeconds) / (c.clock.uptimeSeconds() - run->t0) * 100;
+        c.writeLine(selfTestIntermediateLine(t, footprint, cpu));
+        scheduleIntermediate(run, k + 1);
+    });
+}
 
 }  // namespace
 
@@ -48,19 +69,9 @@ std::optional<double> selfTestSeconds(const std::optional<std::string>& value) {
 void runSelfTest(double seconds, const SelfTestContext& context) {
     OwnUsage base = context.usage();
     double t0 = context.clock.uptimeSeconds();
-    auto run = std::make_shared<const Run>(Run{context, t0, base});
+    auto run = std::make_shared<const Run>(Run{context, t0, base, seconds});
 
-    for (int k = 1; kReportInterval * k < seconds; ++k) {
-        context.mainQueue.asyncAfter(kReportInterval * k, [run] {
-            const SelfTestContext& c = run->context;
-            OwnUsage u = c.usage();
-            double t = c.clock.uptimeSeconds() - run->t0;
-            double footprint = static_cast<double>(u.footprintBytes) / kBytesPerMB;
-            double cpu =
-                (u.cpuSeconds - run->base.cpuSeconds) / (c.clock.uptimeSeconds() - run->t0) * 100;
-            c.writeLine(selfTestIntermediateLine(t, footprint, cpu));
-        });
-    }
+    scheduleIntermediate(run, 1);
     context.mainQueue.asyncAfter(seconds, [run] {
         const SelfTestContext& c = run->context;
         OwnUsage u = c.usage();

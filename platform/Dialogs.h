@@ -35,8 +35,8 @@ class Dialogs {
     virtual void orderFrontStandardAboutPanel(const AboutPanelOptions& options) = 0;
     // Brings the application's dialogs in front of other applications' windows.
     virtual void activateIgnoringOtherApps() = 0;
-    // Ends a running modal alert at once (the application is ending); its run returns as if
-    // the first button was pressed.
+    // Ends every running modal alert at once (the application is ending); each run returns
+    // as if the first button was pressed, and a later alert returns at once the same way.
     virtual void abortModal() = 0;
 };
 

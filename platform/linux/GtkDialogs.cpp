@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/Dialogs.h"
 
@@ -66,7 +67,7 @@ class GtkDialogs : public Dialogs {
     GtkDialogs& operator=(const GtkDialogs&) = delete;
 
     int runModalAlert(const AlertContent& alert) override {
-        if (!ensureToolkit())
+        if (ending_ || !ensureToolkit())
             return kFirstButton;
         GtkWidget* dialog =
             gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, messageType(alert.style),
@@ -82,9 +83,10 @@ class GtkDialogs : public Dialogs {
         gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
         gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
         gtk_window_present(GTK_WINDOW(dialog));
-        modal_ = GTK_DIALOG(dialog);
+        // The main loop keeps running under the alert, so another one may open above it.
+        modal_.push_back(GTK_DIALOG(dialog));
         int response = gtk_dialog_run(GTK_DIALOG(dialog));
-        modal_ = nullptr;
+        std::erase(modal_, GTK_DIALOG(dialog));
         gtk_widget_destroy(dialog);
         return response >= kFirstButton ? response : kFirstButton;
     }
@@ -121,9 +123,13 @@ class GtkDialogs : public Dialogs {
             gtk_window_present(GTK_WINDOW(about_));
     }
 
+    // Every alert that is running ends, the ones below the top one included, and none
+    // opens afterwards.
     void abortModal() override {
-        if (modal_)
-            gtk_dialog_response(modal_, kFirstButton);
+        ending_ = true;
+        const std::vector<GtkDialog*> running = modal_;
+        for (GtkDialog* dialog : running)
+            gtk_dialog_response(dialog, kFirstButton);
     }
 
   private:
@@ -146,7 +152,8 @@ class GtkDialogs : public Dialogs {
     bool initialised_ = false;
     bool usable_ = false;
     GtkWidget* about_ = nullptr;
-    GtkDialog* modal_ = nullptr;
+    std::vector<GtkDialog*> modal_;
+    bool ending_ = false;
 };
 
 }  // namespace

@@ -161,7 +161,15 @@ void X11HotKeyService::removeHandler(HandlerRef ref) {
 }
 
 bool X11HotKeyService::handleEvent(const xcb_generic_event_t* event) {
-    if (!event || (event->response_type & 0x7f) != XCB_KEY_PRESS)
+    if (!event)
+        return false;
+    const std::uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_KEY_RELEASE) {
+        const auto* release = reinterpret_cast<const xcb_key_release_event_t*>(event);
+        repeats_.released(release->detail, release->time);
+        return false;
+    }
+    if (type != XCB_KEY_PRESS)
         return false;
     const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
     const std::uint16_t state = press->state & 0xff;
@@ -174,6 +182,9 @@ bool X11HotKeyService::handleEvent(const xcb_generic_event_t* event) {
     }
     if (!matched)
         return false;
+    // Holding the combination down is one press, not one per repeat.
+    if (repeats_.isRepeat(press->detail, press->time))
+        return true;
     // Newest handler first; the next one only gets the press when one declines it.
     auto handlers = handlers_;
     for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) {

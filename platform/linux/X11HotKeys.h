@@ -5,11 +5,32 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/HotKeyService.h"
 
 namespace lm {
+
+// Tells the automatic repeats of a held key from new presses: without detectable
+// auto-repeat the server reports each repeat as a release and a press of the same key
+// with the same time stamp (the two may straddle a millisecond tick).
+class KeyRepeatFilter {
+  public:
+    void released(xcb_keycode_t key, xcb_timestamp_t time) { lastRelease_ = {key, time}; }
+    // True when this press only repeats a key that is still held down.
+    bool isRepeat(xcb_keycode_t key, xcb_timestamp_t time) const {
+        return lastRelease_ && lastRelease_->key == key &&
+               static_cast<xcb_timestamp_t>(time - lastRelease_->time) <= 1;
+    }
+
+  private:
+    struct Release {
+        xcb_keycode_t key;
+        xcb_timestamp_t time;
+    };
+    std::optional<Release> lastRelease_;
+};
 
 // Hot keys as passive key grabs on the root window. A grab another client already holds
 // makes the registration fail. Presses arrive as KeyPress events, which the X event source
@@ -28,7 +49,8 @@ class X11HotKeyService : public HotKeyService {
     void unregisterHotKey(RegistrationRef ref) override;
     void removeHandler(HandlerRef ref) override;
 
-    // True when the event was a press of a registered combination (and was dispatched).
+    // True when the event was a press of a registered combination (and was dispatched, unless
+    // it only repeats a held key). Releases are noted to tell the repeats apart.
     bool handleEvent(const xcb_generic_event_t* event);
 
   private:
@@ -53,6 +75,7 @@ class X11HotKeyService : public HotKeyService {
     std::unique_ptr<xcb_key_symbols_t, SymbolsFree> symbols_;
     std::map<HandlerRef, Handler> handlers_;
     std::map<RegistrationRef, std::vector<Grab>> registrations_;
+    KeyRepeatFilter repeats_;
     std::uint64_t nextRef_ = 1;
 };
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 
 #include "platform/linux/DesktopEntry.h"
@@ -70,6 +71,9 @@ int XdgAutostart::status() const {
 }
 
 std::optional<LoginError> XdgAutostart::registerApp() {
+    // An entry without a program would start nothing at the next login.
+    if (executable_.empty())
+        return fromErrno(ENOENT, "the running program cannot be found");
     const std::string dir = configHome_ + "/autostart";
     if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) {
         const int err = errno;
@@ -112,9 +116,17 @@ std::unique_ptr<LoginService> makeLoginService(const LoginEntry& entry) {
                                           mainBundlePath());
 }
 
+std::string executableFromLink(const std::string& target) {
+    static constexpr std::string_view kDeleted = " (deleted)";
+    if (target.size() > kDeleted.size() && target.ends_with(kDeleted) &&
+        !g_file_test(target.c_str(), G_FILE_TEST_EXISTS))
+        return target.substr(0, target.size() - kDeleted.size());
+    return target;
+}
+
 std::string mainBundlePath() {
     glib::String target(g_file_read_link("/proc/self/exe", nullptr));
-    return target ? std::string(target.get()) : std::string();
+    return target ? executableFromLink(target.get()) : std::string();
 }
 
 }  // namespace lm

@@ -23,4 +23,9 @@ class XdgAutostart : public LoginService {
     std::string executable_;
 };
 
+// The executable behind the target of /proc/self/exe. Once the running file has been
+// replaced (an upgrade, a rebuild) the kernel adds " (deleted)" to the target; the file
+// now at that path is the program to start next time.
+std::string executableFromLink(const std::string& target);
+
 }  // namespace lm

@@ -259,6 +259,23 @@ def scenario_hot_key(config):
         pump(0.3)
         check(states() == (1, 0), "alt+n alone toggled the HUD: %r" % (states(),))
 
+        # Holding the combination past the server's repeat delay is still one press.
+        subprocess.run(["xdotool", "keydown", "super+alt+n"], check=True)
+        try:
+            check(wait_for(lambda: states() == (0, 0), 2), "held hot key: HUD not collapsed: %r" % (states(),))
+            seen = set()
+            end = time.monotonic() + 1.2
+            while time.monotonic() < end:
+                seen.add(states())
+                pump(0.02)
+            check(seen == {(0, 0)}, "held hot key toggled more than once: %r" % (seen,))
+        finally:
+            subprocess.run(["xdotool", "keyup", "super+alt+n"], check=True)
+        pump(0.3)
+        check(states() == (0, 0), "releasing the held hot key toggled the HUD: %r" % (states(),))
+        subprocess.run(["xdotool", "key", "super+alt+n"], check=True)
+        check(wait_for(lambda: states() == (1, 0), 2), "hot key after a hold: HUD not expanded: %r" % (states(),))
+
         # A second instance cannot have the combination: it runs on silently without it,
         # and a press still reaches the first one only.
         second = App(config + "-second")
@@ -300,11 +317,38 @@ def scenario_no_watcher(config):
         print("self-test:", line, flush=True)
 
 
+def scenario_login_alerts(config):
+    # The autostart folder cannot be made, so every use of the login item shows an alert.
+    with open(os.path.join(config, "autostart"), "w") as f:
+        f.write("in the way")
+    watcher = Watcher()
+    app = App(config, {"NO_AT_BRIDGE": "1"})
+    try:
+        if not check(wait_for(lambda: watcher.registered, 5), "login alerts: no registration"):
+            return
+        # The tray still answers while an alert waits, so a second alert can open above it.
+        for _ in range(2):
+            app.click(6)
+            pump(1.0)
+        check(app.proc.poll() is None, "login alerts: the application ended early")
+        app.click(9)
+        try:
+            app.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            check(False, "quitting waited for the open alerts to be answered")
+            return
+        check(app.proc.returncode == 0, "login alerts: exit %r" % app.proc.returncode)
+    finally:
+        app.stop()
+        watcher.stop()
+
+
 def main():
     root = tempfile.mkdtemp(prefix="lm-tray-")
     try:
         for name, scenario in (("menu", scenario_menu_readout_and_restart),
                                ("hotkey", scenario_hot_key),
+                               ("login", scenario_login_alerts),
                                ("selftest", scenario_no_watcher)):
             config = os.path.join(root, name)
             os.makedirs(config)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ class FakeHotKeyService final : public HotKeyService {
     std::uint32_t keyCode = 0, modifiers = 0;
     HotKeyId id;
     int handlers = 0, registrations = 0;
+    std::function<void()> onRegister;  // runs when a combination is registered
 
     Status installHandler(HandlerFunction f, const EventType* t, std::uint32_t n, void* data,
                           HandlerRef* out) override {
@@ -38,6 +40,8 @@ class FakeHotKeyService final : public HotKeyService {
     Status registerHotKey(std::uint32_t code, std::uint32_t mods, HotKeyId hid, std::uint32_t,
                           RegistrationRef* out) override {
         calls.push_back("register");
+        if (onRegister)
+            onRegister();
         if (registerStatus != 0)
             return registerStatus;
         keyCode = code;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,7 +38,11 @@ class ShellTest : public testing::Test {
         shell.login = loginService;
         shell.dialogs = &dialogs;
         shell.clock = &dispatch.clock();
-        shell.usage = [] { return OwnUsage{1048576, 0}; };
+        shell.usage = [this] {
+            if (onUsage)
+                onUsage();
+            return OwnUsage{1048576, 0};
+        };
         shell.writeLine = [this](const std::string& l) { lines.push_back(l); };
         shell.exitProcess = [this](int status) { exits.push_back(status); };
         shell.terminate = [this] {
@@ -73,6 +78,7 @@ class ShellTest : public testing::Test {
     std::vector<std::string> lines;
     std::vector<int> exits;
     int terminations = 0;
+    std::function<void()> onUsage;
 };
 
 TEST_F(ShellTest, LaunchBuildsTheStatusItemAndItsMenu) {
@@ -116,6 +122,37 @@ TEST_F(ShellTest, LaunchBuildsTheStatusItemAndItsMenu) {
         EXPECT_FALSE(m.stateValue) << i << ": no item starts with a mark";
     }
     EXPECT_TRUE(menu().willOpen);
+}
+
+// The readout is applied before the hot key is made, the pin follows the hot key and the
+// self-test follows the pin.
+TEST_F(ShellTest, LaunchStepsRunInTheirOrder) {
+    settings.values["menuBarReadout"] = true;
+    environment.values["LEDGEMETER_PIN"] = "1";
+    environment.values["LEDGEMETER_SELFTEST"] = "1";
+    std::vector<std::string> atHotKey, atSelfTest;
+    std::string titleAtHotKey;
+    bool menuAtHotKey = false;
+    hotKeys.onRegister = [&] {
+        atHotKey = hud->calls;
+        titleAtHotKey = item().title;
+        menuAtHotKey = item().menu != nullptr;
+    };
+    onUsage = [&] {
+        if (atSelfTest.empty())
+            atSelfTest = hud->calls;
+    };
+    launch();
+    EXPECT_EQ(atHotKey,
+              (std::vector<std::string>{"setOnMetrics", "setMenuBarReadoutEnabled(true)"}));
+    EXPECT_TRUE(menuAtHotKey);
+    EXPECT_EQ(titleAtHotKey,
+              "\u2013  \u2193"
+              "0,0B \u2191"
+              "0,0B");
+    EXPECT_EQ(atSelfTest,
+              (std::vector<std::string>{"setOnMetrics", "setMenuBarReadoutEnabled(true)",
+                                        "setPinned(true)", "showExpanded"}));
 }
 
 TEST_F(ShellTest, StoredReadoutShowsTheInitialRecordAtOnceAndEverySampleAfter) {

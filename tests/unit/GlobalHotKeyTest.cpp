@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,28 @@ TEST(X11HotKeyMapping, ClassicCodesAndModifiersBecomeKeysymsAndXMasks) {
     };
     for (const auto& [classic, x] : mods)
         EXPECT_EQ(xModifiersFor(classic), x) << classic;
+}
+
+// A held key repeats as release + press with one time stamp; a new press comes later.
+TEST(X11HotKeyRepeats, APressAtTheMomentOfTheKeysReleaseIsARepeat) {
+    struct Case {
+        std::optional<std::pair<xcb_keycode_t, xcb_timestamp_t>> release;
+        xcb_keycode_t key;
+        xcb_timestamp_t time;
+        bool repeat;
+    };
+    const Case cases[] = {
+        {std::nullopt, 57, 1000, false},    {{{57, 1000}}, 57, 1000, true},
+        {{{57, 1000}}, 57, 1001, true},     {{{57, 1000}}, 57, 1002, false},
+        {{{57, 1000}}, 58, 1000, false},    {{{57, 1000}}, 57, 999, false},
+        {{{57, 0xFFFFFFFFu}}, 57, 0, true},
+    };
+    for (const Case& c : cases) {
+        KeyRepeatFilter filter;
+        if (c.release)
+            filter.released(c.release->first, c.release->second);
+        EXPECT_EQ(filter.isRepeat(c.key, c.time), c.repeat) << int(c.key) << " at " << c.time;
+    }
 }
 
 }  // namespace

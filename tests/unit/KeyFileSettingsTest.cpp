@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/linux/KeyFileSettings.h"
+#include "support/FakeEnvironment.h"
 
 namespace lm {
 namespace {
@@ -97,6 +98,29 @@ TEST(KeyFileSettings, FailedSaveReportsFalseAndLeavesEverythingAsItWas) {
     KeyFileSettings noDirectory(blocked.path.string());
     EXPECT_FALSE(noDirectory.setBool("menuBarReadout", true));
     EXPECT_EQ(noDirectory.boolForKey("menuBarReadout"), std::nullopt);
+}
+
+// Where the settings and the autostart entry live: only an absolute XDG_CONFIG_HOME counts.
+TEST(UserConfigRoot, FollowsTheBaseDirectoryRules) {
+    struct Case {
+        std::optional<std::string> xdg, home;
+        std::string root;
+    };
+    const Case cases[] = {
+        {"/cfg", "/home/u", "/cfg"},
+        {std::nullopt, "/home/u", "/home/u/.config"},
+        {"", "/home/u", "/home/u/.config"},
+        {"relative/cfg", "/home/u", "/home/u/.config"},
+        {"~/cfg", "/home/u", "/home/u/.config"},
+    };
+    for (const Case& c : cases) {
+        test::FakeEnvironment env;
+        if (c.xdg)
+            env.values["XDG_CONFIG_HOME"] = *c.xdg;
+        if (c.home)
+            env.values["HOME"] = *c.home;
+        EXPECT_EQ(userConfigRoot(env), c.root) << c.xdg.value_or("<unset>");
+    }
 }
 
 }  // namespace

@@ -95,6 +95,14 @@ TEST_F(TempConfig, RegisterWritesAnEnabledEntryAndUnregisterRemovesIt) {
     EXPECT_FALSE(s.unregisterApp()) << "removing an absent entry is no failure";
 }
 
+TEST_F(TempConfig, RegisterWithoutAKnownProgramFailsAndWritesNothing) {
+    XdgAutostart s = service("");
+    std::optional<LoginError> error = s.registerApp();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain, "g-file-error-quark");
+    EXPECT_EQ(s.status(), 0);
+}
+
 TEST_F(TempConfig, RegisterReportsTheFileErrorWhenTheFolderCannotBeMade) {
     std::ofstream(root + "/autostart") << "a file where the folder belongs";
     std::optional<LoginError> error = service(program).registerApp();
@@ -139,6 +147,25 @@ TEST_F(TempConfig, ExecStartsExactlyTheExecutableForAwkwardPaths) {
         ASSERT_EQ(argc, 1) << n;
         EXPECT_EQ(std::string(argv[0]), path) << n;
     }
+}
+
+// A running program whose file was replaced registers the file now at its path, not a
+// name that starts nothing.
+TEST_F(TempConfig, ReplacedExecutableRegistersThePathItWasStartedFrom) {
+    const std::string oddName = makeProgram("odd (deleted)");
+    struct Case {
+        std::string target, executable;
+    };
+    const Case cases[] = {
+        {program + " (deleted)", program}, {program, program}, {oddName, oddName},
+        {" (deleted)", " (deleted)"},      {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(executableFromLink(c.target), c.executable) << c.target;
+
+    XdgAutostart s = service(executableFromLink(program + " (deleted)"));
+    ASSERT_FALSE(s.registerApp());
+    EXPECT_EQ(s.status(), 1);
 }
 
 TEST(DesktopEntryExec, QuotesEveryArgumentAndEscapesWhatADesktopEntryReserves) {

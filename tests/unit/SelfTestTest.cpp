@@ -62,6 +62,23 @@ TEST(SelfTest, ReportsAtEveryFiveSecondsBelowTheRunLengthThenEnds) {
     }
 }
 
+// Any finite number is a valid run length; a very long one must not queue a report for
+// every five seconds of it up front (1e12 s would be 2e11 reports, and beyond an int's range).
+TEST(SelfTest, VeryLongRunsKeepFewReportsPendingAndStayOnTheFiveSecondGrid) {
+    for (double seconds : {1e6, 1e12, 1e300}) {
+        SelfTestRun run;
+        run.start(seconds);
+        EXPECT_LE(run.dispatch.pendingMainTaskCount(), 2u) << seconds;
+        run.dispatch.advance(17);
+        ASSERT_EQ(run.lines.size(), 3u) << seconds;
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_DOUBLE_EQ(run.lines[i].first - 100, 5.0 * double(i + 1)) << seconds;
+        EXPECT_EQ(run.lines[2].second, "  t=15s  footprint=  3.5 MB  cpu=0.050%");
+        EXPECT_LE(run.dispatch.pendingMainTaskCount(), 2u) << seconds;
+        EXPECT_TRUE(run.exits.empty()) << seconds;
+    }
+}
+
 TEST(SelfTest, LinesCarryFootprintInMebibytesAndShareOfOneCore) {
     SelfTestRun run;
     run.start(12);
