@@ -48,6 +48,16 @@ class FakeHudControl final : public HudControl {
             onMetrics(m);
     }
 
+    // The calls that change the HUD: everything but the launch's wiring of the sample
+    // callback and the readout flag.
+    std::vector<std::string> callsBeyondSetup() const {
+        std::vector<std::string> out;
+        for (const std::string& c : calls)
+            if (c.rfind("setOnMetrics", 0) != 0 && c.rfind("setMenuBarReadoutEnabled", 0) != 0)
+                out.push_back(c);
+        return out;
+    }
+
     // Each entry is the call, and the time when a clock is set.
     std::vector<std::string> calls;
     std::function<double()> clock;

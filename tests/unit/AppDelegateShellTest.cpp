@@ -56,13 +56,7 @@ class ShellTest : public testing::Test {
     FakeStatusItem& item() { return *bar.last; }
     FakeMenu& menu() { return *bar.last->menu; }
     FakeMenuItem& menuItem(const std::string& title) { return menu().item(title); }
-    std::vector<std::string> hudCalls() {
-        std::vector<std::string> out;
-        for (const std::string& c : hud->calls)
-            if (c.rfind("setOnMetrics", 0) != 0 && c.rfind("setMenuBarReadoutEnabled", 0) != 0)
-                out.push_back(c);
-        return out;
-    }
+    std::vector<std::string> hudCalls() { return hud->callsBeyondSetup(); }
 
     FakeDispatch dispatch;
     FakeEnvironment environment;

@@ -25,13 +25,7 @@ class AppDelegateTest : public testing::Test {
                         }});
         delegate->applicationDidFinishLaunching();
     }
-    std::vector<std::string> callsWithoutSetup() const {
-        std::vector<std::string> out;
-        for (const std::string& c : hud->calls)
-            if (c.rfind("setOnMetrics", 0) != 0 && c.rfind("setMenuBarReadoutEnabled", 0) != 0)
-                out.push_back(c);
-        return out;
-    }
+    std::vector<std::string> callsWithoutSetup() const { return hud->callsBeyondSetup(); }
 
     FakeDispatch dispatch;
     FakeEnvironment environment;

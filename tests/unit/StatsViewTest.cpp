@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SnapshotMode.h"
 #include "hud/StatsView.h"
 #include "platform/ProcessorCount.h"
 #include "support/FakeGraphics.h"
@@ -20,17 +21,6 @@ using Kind = RecordingCanvas::Kind;
 
 constexpr double kColumnWidth = 118.5;
 constexpr double kColumnX[4] = {22, 154.5, 287, 419.5};
-
-Metrics demonstration() {
-    Metrics m;
-    m.cpu = 0.27;
-    m.gpu = 0.63;
-    m.ramUsed = 31200000000ULL;
-    m.ramTotal = 51539607552ULL;
-    m.down = 13002342;
-    m.up = 348000;
-    return m;
-}
 
 class StatsViewTest : public ::testing::Test {
   protected:
@@ -293,7 +283,7 @@ TEST_F(StatsViewTest, FirstLayoutOfAFreshView) {
 TEST_F(StatsViewTest, DemonstrationRecord) {
     auto view = makeView();
     view->layoutSubtreeIfNeeded();
-    view->setMetrics(demonstration());
+    view->setMetrics(demonstrationMetrics());
     EXPECT_EQ(strings(*view),
               (std::vector<std::string>{"27", "63", "61", "%", "%", "%", "29,1 / 48,0 GB", "12",
                                         "340", "MB/s", "KB/s"}));
@@ -356,9 +346,9 @@ TEST_F(StatsViewTest, RamWithoutTotalShowsZero) {
 
 TEST_F(StatsViewTest, RecordBeforeLayersWaitsForFirstLayout) {
     auto view = makeView();
-    view->setMetrics(demonstration());
+    view->setMetrics(demonstrationMetrics());
     EXPECT_TRUE(view->sublayers().empty());
-    EXPECT_EQ(view->metrics(), demonstration());
+    EXPECT_EQ(view->metrics(), demonstrationMetrics());
     view->layoutSubtreeIfNeeded();
     EXPECT_EQ(text(*view, 0)->string(), "27");
 }
@@ -366,19 +356,19 @@ TEST_F(StatsViewTest, RecordBeforeLayersWaitsForFirstLayout) {
 TEST_F(StatsViewTest, SameRecordTwiceChangesNoTextLayer) {
     auto view = makeView();
     view->layoutSubtreeIfNeeded();
-    view->setMetrics(demonstration());
+    view->setMetrics(demonstrationMetrics());
     std::vector<std::uint64_t> before;
     for (std::size_t i = 0; i < 11; ++i) {
         before.push_back(text(*view, i)->changeCount());
     }
     const std::uint64_t percentContents = text(*view, 3)->contentsVersion();
-    view->setMetrics(demonstration());
+    view->setMetrics(demonstrationMetrics());
     view->setNeedsLayout(true);
     view->layoutSubtreeIfNeeded();
     for (std::size_t i = 0; i < 11; ++i) {
         EXPECT_EQ(text(*view, i)->changeCount(), before[i]) << i;
     }
-    Metrics next = demonstration();
+    Metrics next = demonstrationMetrics();
     next.cpu = 0.07;  // one digit fewer: the number's text and the "%" frame change
     view->setMetrics(next);
     for (std::size_t i = 0; i < 11; ++i) {
@@ -392,7 +382,7 @@ TEST_F(StatsViewTest, LineHeightIsMeasuredOncePerPointSize) {
     auto view = makeView();
     view->layoutSubtreeIfNeeded();
     for (double cpu : {0.1, 0.5, 1.0}) {
-        Metrics m = demonstration();
+        Metrics m = demonstrationMetrics();
         m.cpu = cpu;
         view->setMetrics(m);
     }
@@ -403,7 +393,7 @@ TEST_F(StatsViewTest, NotchHeightMovesEverythingAfterLayoutAndDisplay) {
     auto view = makeView();
     view->layoutSubtreeIfNeeded();
     view->setNeedsDisplay(false);
-    view->setMetrics(demonstration());
+    view->setMetrics(demonstrationMetrics());
     std::vector<Rect> before;
     for (const auto& layer : view->sublayers()) {
         before.push_back(layer->frame());

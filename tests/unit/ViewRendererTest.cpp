@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/SnapshotMode.h"
 #include "hud/StatsView.h"
 #include "platform/linux/CairoGraphics.h"
 #include "platform/linux/CairoHandles.h"
@@ -16,17 +17,6 @@ namespace {
 
 using test::pixelAt;
 using test::Rgba;
-
-Metrics demonstration() {
-    Metrics m;
-    m.cpu = 0.27;
-    m.gpu = 0.63;
-    m.ramUsed = 31200000000ULL;
-    m.ramTotal = 51539607552ULL;
-    m.down = 13002342;
-    m.up = 348000;
-    return m;
-}
 
 bool overlaps(const Rect& a, const Rect& b) {
     return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
@@ -68,16 +58,16 @@ class ViewRendererTest : public ::testing::Test {
 };
 
 TEST_F(ViewRendererTest, NewRecordRerendersOnlyChangedTextsAndNeverTheStaticContent) {
-    view.setMetrics(demonstration());
+    view.setMetrics(demonstrationMetrics());
     EXPECT_EQ(render(), (Rect{0, 0, 560, 129}));
     EXPECT_EQ(renderer.staticDrawCount(), 1u);
     EXPECT_EQ(renderCounts(), std::vector<std::uint64_t>(11, 1));
 
-    view.setMetrics(demonstration());
+    view.setMetrics(demonstrationMetrics());
     EXPECT_EQ(render(), Rect{});
     EXPECT_EQ(renderCounts(), std::vector<std::uint64_t>(11, 1));
 
-    Metrics next = demonstration();
+    Metrics next = demonstrationMetrics();
     next.cpu = 0.07;
     view.setMetrics(next);
     const Rect changed = render();
@@ -102,7 +92,7 @@ TEST_F(ViewRendererTest, ScaleChangeRerendersTexts) {
 }
 
 TEST_F(ViewRendererTest, AlphaAppliesToTheWholeView) {
-    view.setMetrics(demonstration());
+    view.setMetrics(demonstrationMetrics());
     render(0.5);
     // Panel: black at half opacity. A bar over its track: the group is faded as one, so the
     // track below does not show through.
@@ -115,7 +105,7 @@ TEST_F(ViewRendererTest, AlphaAppliesToTheWholeView) {
 }
 
 TEST_F(ViewRendererTest, ChangedOnlyLeavesTheRestOfTheTarget) {
-    view.setMetrics(demonstration());
+    view.setMetrics(demonstrationMetrics());
     render();
     // Paint markers where the next render must not and must reach.
     cairo_save(cr.get());
@@ -126,7 +116,7 @@ TEST_F(ViewRendererTest, ChangedOnlyLeavesTheRestOfTheTarget) {
     cairo_fill(cr.get());
     cairo_restore(cr.get());
 
-    Metrics next = demonstration();
+    Metrics next = demonstrationMetrics();
     next.cpu = 0.88;
     view.setMetrics(next);
     render(1, ViewRenderer::Mode::ChangedOnly);
