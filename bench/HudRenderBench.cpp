@@ -4,8 +4,8 @@
 #include <cairo.h>
 
 #include "hud/StatsView.h"
-#include "platform/linux/CairoHandles.h"
-#include "platform/linux/ViewRenderer.h"
+#include "platform/linux/draw/CairoHandles.h"
+#include "platform/linux/draw/ViewRenderer.h"
 
 namespace {
 

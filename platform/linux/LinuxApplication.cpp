@@ -5,8 +5,8 @@
 #include <csignal>
 
 #include "hud/StatsView.h"
-#include "platform/linux/ScreenLayout.h"
-#include "platform/linux/XPanelWindow.h"
+#include "platform/linux/x11/ScreenLayout.h"
+#include "platform/linux/x11/XPanelWindow.h"
 
 namespace lm {
 

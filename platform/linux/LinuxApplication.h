@@ -6,12 +6,12 @@
 
 #include "platform/Application.h"
 #include "platform/linux/GLibHandles.h"
-#include "platform/linux/GLibMainQueue.h"
-#include "platform/linux/KeyFileSettings.h"
-#include "platform/linux/ThreadQueues.h"
-#include "platform/linux/XConnection.h"
-#include "platform/linux/XPointerLocation.h"
-#include "platform/linux/XScreenList.h"
+#include "platform/linux/loop/GLibMainQueue.h"
+#include "platform/linux/desktop/KeyFileSettings.h"
+#include "platform/linux/loop/ThreadQueues.h"
+#include "platform/linux/x11/XConnection.h"
+#include "platform/linux/x11/XPointerLocation.h"
+#include "platform/linux/x11/XScreenList.h"
 
 namespace lm {
 

@@ -6,8 +6,8 @@
 #include "platform/ShellPlatform.h"
 #include "platform/linux/GLibHandles.h"
 #include "platform/linux/LinuxApplication.h"
-#include "platform/linux/Tray.h"
-#include "platform/linux/X11HotKeys.h"
+#include "platform/linux/dbus/Tray.h"
+#include "platform/linux/x11/X11HotKeys.h"
 
 namespace lm {
 

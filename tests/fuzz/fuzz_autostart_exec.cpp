@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/linux/DesktopEntry.h"
+#include "platform/linux/desktop/DesktopEntry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/linux/NetlinkWalk.h"
+#include "platform/linux/kernel/NetlinkWalk.h"
 
 namespace {
 struct Checker final : lm::linux_platform::LinkMessageSink {

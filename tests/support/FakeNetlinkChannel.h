@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/linux/NetlinkChannel.h"
+#include "platform/linux/kernel/NetlinkChannel.h"
 
 namespace lm::testing {
 

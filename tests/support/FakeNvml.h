@@ -3,7 +3,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/linux/Nvml.h"
+#include "platform/linux/kernel/Nvml.h"
 
 namespace lm::testing {
 

@@ -1,0 +1,281 @@
+#include "platform/linux/dbus/Tray.h"
+
+#include <gio/gio.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "platform/linux/dbus/DbusMenu.h"
+#include "platform/linux/GlibPtr.h"
+
+namespace lm {
+
+namespace {
+
+constexpr const char* kItemPath = "/StatusNotifierItem";
+constexpr const char* kMenuPath = "/MenuBar";
+constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
+constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+constexpr const char* kIntrospection = R"xml(<node>
+  <interface name="org.kde.StatusNotifierItem">
+    <property name="Category" type="s" access="read"/>
+    <property name="Id" type="s" access="read"/>
+    <property name="Title" type="s" access="read"/>
+    <property name="Status" type="s" access="read"/>
+    <property name="WindowId" type="i" access="read"/>
+    <property name="IconName" type="s" access="read"/>
+    <property name="IconThemePath" type="s" access="read"/>
+    <property name="IconPixmap" type="a(iiay)" access="read"/>
+    <property name="OverlayIconName" type="s" access="read"/>
+    <property name="AttentionIconName" type="s" access="read"/>
+    <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
+    <property name="ItemIsMenu" type="b" access="read"/>
+    <property name="Menu" type="o" access="read"/>
+    <property name="XAyatanaLabel" type="s" access="read"/>
+    <property name="XAyatanaLabelGuide" type="s" access="read"/>
+    <property name="XAyatanaOrderingIndex" type="u" access="read"/>
+    <method name="ContextMenu"><arg type="i" direction="in"/><arg type="i" direction="in"/></method>
+    <method name="Activate"><arg type="i" direction="in"/><arg type="i" direction="in"/></method>
+    <method name="SecondaryActivate"><arg type="i" direction="in"/><arg type="i" direction="in"/></method>
+    <method name="Scroll"><arg type="i" direction="in"/><arg type="s" direction="in"/></method>
+    <signal name="NewTitle"/>
+    <signal name="NewIcon"/>
+    <signal name="NewAttentionIcon"/>
+    <signal name="NewOverlayIcon"/>
+    <signal name="NewToolTip"/>
+    <signal name="NewStatus"><arg type="s"/></signal>
+    <signal name="XAyatanaNewLabel"><arg type="s"/><arg type="s"/></signal>
+  </interface>
+</node>)xml";
+
+// The session bus without GDBus's fallback of starting a bus daemon through dbus-launch.
+glib::Object<GDBusConnection> connectSessionBus() {
+    std::string address;
+    if (const char* env = std::getenv("DBUS_SESSION_BUS_ADDRESS"); env && *env) {
+        address = env;
+    } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        std::string socket = std::string(runtime) + "/bus";
+        if (g_file_test(socket.c_str(), G_FILE_TEST_EXISTS))
+            address = "unix:path=" + socket;
+    }
+    if (address.empty())
+        return nullptr;
+    auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                   G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+    return glib::Object<GDBusConnection>(
+        g_dbus_connection_new_for_address_sync(address.c_str(), flags, nullptr, nullptr, nullptr));
+}
+
+// Runs the task from the main loop once the current dispatch has finished.
+void runSoon(std::function<void()> task) {
+    auto boxed = std::make_unique<std::function<void()>>(std::move(task));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        boxed.release(),
+        [](gpointer data) {
+            std::unique_ptr<std::function<void()>>(static_cast<std::function<void()>*>(data));
+        });
+}
+
+class SniItem : public StatusItem, public StatusButton {
+  public:
+    SniItem(GDBusConnection* connection, std::string busName, TrayConfig config)
+        : connection_(connection ? G_DBUS_CONNECTION(g_object_ref(connection)) : nullptr),
+          busName_(std::move(busName)),
+          config_(std::move(config)),
+          node_(g_dbus_node_info_new_for_xml(kIntrospection, nullptr)) {
+        if (!connection_ || !node_)
+            return;
+        static const GDBusInterfaceVTable vtable = {onMethodCall, onGetProperty, nullptr, {}};
+        registration_ = g_dbus_connection_register_object(
+            connection_.get(), kItemPath, node_->interfaces[0], &vtable, this, nullptr, nullptr);
+        if (registration_ == 0)
+            return;
+        ownerId_ = g_bus_own_name_on_connection(connection_.get(), busName_.c_str(),
+                                                G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr,
+                                                nullptr, nullptr);
+        // A watcher that appears later (a restarted panel) must learn about us too.
+        watchId_ = g_bus_watch_name_on_connection(connection_.get(), kWatcherName,
+                                                  G_BUS_NAME_WATCHER_FLAGS_NONE, onWatcherAppeared,
+                                                  nullptr, this, nullptr);
+    }
+    ~SniItem() override {
+        if (watchId_)
+            g_bus_unwatch_name(watchId_);
+        if (ownerId_)
+            g_bus_unown_name(ownerId_);
+        if (menu_)
+            menu_->unexport();
+        if (registration_)
+            g_dbus_connection_unregister_object(connection_.get(), registration_);
+    }
+    SniItem(const SniItem&) = delete;
+    SniItem& operator=(const SniItem&) = delete;
+
+    StatusButton* button() override { return this; }
+
+    void setMenu(std::shared_ptr<Menu> menu) override {
+        if (menu_)
+            menu_->unexport();
+        menu_ = std::dynamic_pointer_cast<DbusMenu>(menu);
+        if (!menu_)
+            return;
+        menu_->setActionRunner(runSoon);
+        if (connection_)
+            menu_->exportOn(connection_.get(), kMenuPath);
+    }
+
+    void setImage(const std::optional<StatusImage>& image) override {
+        image_ = image;
+        emit("NewIcon");
+        emit("NewTitle");
+    }
+    std::optional<StatusImage> image() const override { return image_; }
+    void setImagePosition(ImagePosition position) override {
+        position_ = position;
+        labelChanged();
+    }
+    void setToolTip(const std::string& text) override {
+        toolTip_ = text;
+        emit("NewToolTip");
+    }
+    void setTitle(const std::string& text) override {
+        title_ = text;
+        labelChanged();
+    }
+    // A tray label has no font of its own: the host draws it in the panel's font.
+    void setAttributedTitle(const std::string& text, const FontDescription&) override {
+        setTitle(text);
+    }
+
+  private:
+    std::string label() const { return position_ == ImagePosition::ImageLeading ? title_ : ""; }
+
+    void labelChanged() {
+        std::string now = label();
+        if (now == shownLabel_)
+            return;
+        shownLabel_ = now;
+        emitWith("XAyatanaNewLabel", g_variant_new("(ss)", now.c_str(), now.c_str()));
+        // Hosts that draw no labels show the readout in the tool tip instead.
+        emit("NewToolTip");
+    }
+
+    void emit(const char* signal) { emitWith(signal, nullptr); }
+    void emitWith(const char* signal, GVariant* params) {
+        glib::Variant owned = glib::takeVariant(params);
+        if (!connection_ || registration_ == 0)
+            return;
+        g_dbus_connection_emit_signal(connection_.get(), nullptr, kItemPath, kItemInterface, signal,
+                                      owned.get(), nullptr);
+    }
+
+    GVariant* property(const std::string& name) const {
+        if (name == "Category")
+            return g_variant_new_string("ApplicationStatus");
+        if (name == "Id")
+            return g_variant_new_string(config_.id.c_str());
+        if (name == "Title")
+            return g_variant_new_string(image_ ? image_->accessibilityDescription.c_str() : "");
+        if (name == "Status")
+            return g_variant_new_string("Active");
+        if (name == "WindowId")
+            return g_variant_new_int32(0);
+        if (name == "IconName")
+            return g_variant_new_string(image_ ? image_->name.c_str() : "");
+        if (name == "IconThemePath")
+            return g_variant_new_string(config_.iconThemePath.c_str());
+        if (name == "IconPixmap")
+            return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
+        if (name == "OverlayIconName" || name == "AttentionIconName")
+            return g_variant_new_string("");
+        if (name == "ToolTip") {
+            return g_variant_new("(s@a(iiay)ss)", "",
+                                 g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0),
+                                 toolTip_.c_str(), shownLabel_.c_str());
+        }
+        if (name == "ItemIsMenu")
+            return g_variant_new_boolean(TRUE);
+        if (name == "Menu")
+            return g_variant_new_object_path(menu_ ? kMenuPath : "/NO_DBUSMENU");
+        if (name == "XAyatanaLabel" || name == "XAyatanaLabelGuide")
+            return g_variant_new_string(shownLabel_.c_str());
+        if (name == "XAyatanaOrderingIndex")
+            return g_variant_new_uint32(0);
+        return nullptr;
+    }
+
+    static GVariant* onGetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                   const gchar* name, GError** error, gpointer self) {
+        GVariant* v = static_cast<SniItem*>(self)->property(name);
+        if (!v)
+            g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", name);
+        return v;
+    }
+
+    // The menu is the item's only interaction (ItemIsMenu); clicks on the icon itself do
+    // nothing more.
+    static void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                             const gchar*, GVariant*, GDBusMethodInvocation* invocation, gpointer) {
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+    }
+
+    static void onWatcherAppeared(GDBusConnection* connection, const gchar*, const gchar* owner,
+                                  gpointer self) {
+        auto* item = static_cast<SniItem*>(self);
+        g_dbus_connection_call(connection, owner, "/StatusNotifierWatcher", kWatcherName,
+                               "RegisterStatusNotifierItem",
+                               g_variant_new("(s)", item->busName_.c_str()), nullptr,
+                               G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+    }
+
+    glib::Object<GDBusConnection> connection_;
+    std::string busName_;
+    TrayConfig config_;
+    glib::NodeInfo node_;
+    guint registration_ = 0;
+    guint ownerId_ = 0;
+    guint watchId_ = 0;
+    std::shared_ptr<DbusMenu> menu_;
+    std::optional<StatusImage> image_;
+    ImagePosition position_ = ImagePosition::ImageOnly;
+    std::string toolTip_;
+    std::string title_;
+    std::string shownLabel_;
+};
+
+class TrayStatusBar : public StatusBar {
+  public:
+    explicit TrayStatusBar(TrayConfig config)
+        : config_(std::move(config)), connection_(connectSessionBus()) {}
+
+    std::unique_ptr<StatusItem> statusItemWithVariableLength() override {
+        std::string name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +
+                           std::to_string(++itemCount_);
+        return std::make_unique<SniItem>(connection_.get(), std::move(name), config_);
+    }
+    std::shared_ptr<Menu> makeMenu() override { return std::make_shared<DbusMenu>(); }
+    std::optional<StatusImage> systemSymbolImage(const std::string& name,
+                                                 const std::string& description) override {
+        return StatusImage{name, description, false};
+    }
+
+  private:
+    TrayConfig config_;
+    glib::Object<GDBusConnection> connection_;
+    int itemCount_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<StatusBar> makeTrayStatusBar(TrayConfig config) {
+    return std::make_unique<TrayStatusBar>(std::move(config));
+}
+
+}  // namespace lm

@@ -1,0 +1,253 @@
+#include "platform/linux/draw/CairoGraphics.h"
+
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace lm {
+
+namespace {
+
+// Inter is the closest open face to a modern interface font; any sans-serif stands in.
+constexpr const char* kSystemFamily = "Inter, sans-serif";
+
+PangoFontDescriptionHandle describe(const FontDesc& font) {
+    PangoFontDescriptionHandle d(pango_font_description_new());
+    pango_font_description_set_family(d.get(), kSystemFamily);
+    pango_font_description_set_weight(d.get(), static_cast<PangoWeight>(font.weight));
+    // Absolute size: one point is one unit of user space, and so one pixel per unit of scale.
+    pango_font_description_set_absolute_size(d.get(), font.pointSize * PANGO_SCALE);
+    return d;
+}
+
+// Unhinted outlines and metrics, unrounded positions: advances then scale exactly with the
+// transformation, so a width measured once holds at every backing scale, and one context
+// serves measuring and drawing alike (cairo rasterises the outlines at the target's scale).
+void configure(PangoContext* context) {
+    CairoFontOptions options(cairo_font_options_create());
+    cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(context, options.get());
+    pango_context_set_round_glyph_positions(context, FALSE);
+}
+
+PangoLayoutHandle makeLayout(PangoContext* context, const std::string& text,
+                             const TextAttributes& attributes) {
+    PangoLayoutHandle layout(pango_layout_new(context));
+    PangoFontDescriptionHandle d = describe(attributes.font);
+    pango_layout_set_font_description(layout.get(), d.get());
+    PangoAttrListHandle list(pango_attr_list_new());
+    if (attributes.font.monospacedDigits) {
+        pango_attr_list_insert(list.get(), pango_attr_font_features_new("tnum"));
+    }
+    if (attributes.kern && *attributes.kern != 0) {
+        pango_attr_list_insert(list.get(), pango_attr_letter_spacing_new(static_cast<int>(
+                                               std::lround(*attributes.kern * PANGO_SCALE))));
+    }
+    pango_layout_set_attributes(layout.get(), list.get());
+    pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
+    return layout;
+}
+
+void setSource(cairo_t* cr, const Color& c) {
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+}
+
+double radians(double degrees) {
+    return degrees * std::numbers::pi / 180.0;
+}
+
+void appendPath(cairo_t* cr, const Path& path) {
+    cairo_new_path(cr);
+    for (const Path::Element& e : path.elements) {
+        switch (e.verb) {
+            case Path::Verb::Move:
+                cairo_move_to(cr, e.point.x, e.point.y);
+                break;
+            case Path::Verb::Line:
+                cairo_line_to(cr, e.point.x, e.point.y);
+                break;
+            case Path::Verb::Arc:
+                cairo_arc(cr, e.point.x, e.point.y, e.radius, radians(e.startDegrees),
+                          radians(e.endDegrees));
+                break;
+            case Path::Verb::Close:
+                cairo_close_path(cr);
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+// The thread's default font map: every PangoText of the thread shares its fonts and
+// fontsets, so the view's layers and the renderer load each face once.
+PangoText::PangoText()
+    : context_(pango_font_map_create_context(pango_cairo_font_map_get_default())) {
+    configure(context_.get());
+    // Loading a face starts fontconfig, the costliest step of all text work. Doing it here
+    // makes the fonts ready when the view is made, as a platform font object would be, so
+    // the first sample shown does not pay for it.
+    PangoFontDescriptionHandle d = describe(FontDesc{});
+    PangoFontHandle warm(pango_context_load_font(context_.get(), d.get()));
+}
+
+PangoLayoutHandle PangoText::layout(const std::string& text,
+                                    const TextAttributes& attributes) const {
+    return makeLayout(context_.get(), text, attributes);
+}
+
+FontMetrics PangoText::metrics(const FontDesc& font) const {
+    PangoFontDescriptionHandle d = describe(font);
+    PangoFontMetricsHandle m(pango_context_get_metrics(context_.get(), d.get(), nullptr));
+    const double ascent = pango_font_metrics_get_ascent(m.get()) / double(PANGO_SCALE);
+    const double descent = pango_font_metrics_get_descent(m.get()) / double(PANGO_SCALE);
+    const double height = pango_font_metrics_get_height(m.get()) / double(PANGO_SCALE);
+    // Pango's height is the font's ascent + descent + line gap; the gap is the leading.
+    const double leading = height > ascent + descent ? height - ascent - descent : 0;
+    return {ascent, -descent, leading};
+}
+
+CairoTextMeasurer::CairoTextMeasurer(std::shared_ptr<const PangoText> text)
+    : text_(std::move(text)) {}
+
+double CairoTextMeasurer::width(const std::string& text, const FontDesc& font) const {
+    Key key{text, font.pointSize, static_cast<int>(font.weight), font.monospacedDigits};
+    if (auto it = widths_.find(key); it != widths_.end())
+        return it->second;
+    PangoLayoutHandle layout = text_->layout(text, {font, Color::black(), std::nullopt});
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    const double width = logical.width / double(PANGO_SCALE);
+    if (widths_.size() >= kMaxCachedWidths)
+        widths_.clear();
+    widths_.emplace(std::move(key), width);
+    return width;
+}
+
+FontMetrics CairoTextMeasurer::metrics(const FontDesc& font) const {
+    return text_->metrics(font);
+}
+
+CairoCanvas::CairoCanvas(cairo_t* cr, std::shared_ptr<const PangoText> text)
+    : cr_(cr), text_(std::move(text)) {}
+
+void CairoCanvas::fillRect(const Rect& rect, const Color& color) {
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, rect.x, rect.y, rect.width, rect.height);
+    setSource(cr_, color);
+    cairo_fill(cr_);
+}
+
+void CairoCanvas::fillPath(const Path& path, const Color& color) {
+    appendPath(cr_, path);
+    setSource(cr_, color);
+    cairo_fill(cr_);
+}
+
+void CairoCanvas::strokePath(const Path& path, const Color& color, double lineWidth) {
+    appendPath(cr_, path);
+    setSource(cr_, color);
+    cairo_set_line_width(cr_, lineWidth);
+    cairo_stroke(cr_);
+}
+
+void CairoCanvas::fillRoundedRect(const Rect& rect, double xRadius, double yRadius,
+                                  const Color& color) {
+    if (rect.width <= 0 || rect.height <= 0) {
+        return;
+    }
+    // Corners never overlap: a radius is at most half the side it rounds.
+    const double rx = std::min(xRadius, rect.width / 2);
+    const double ry = std::min(yRadius, rect.height / 2);
+    cairo_new_path(cr_);
+    if (rx <= 0 || ry <= 0) {
+        cairo_rectangle(cr_, rect.x, rect.y, rect.width, rect.height);
+    } else {
+        cairo_save(cr_);
+        cairo_translate(cr_, rect.x, rect.y);
+        cairo_scale(cr_, rx, ry);
+        const double w = rect.width / rx;
+        const double h = rect.height / ry;
+        const double q = std::numbers::pi / 2;
+        cairo_arc(cr_, w - 1, 1, 1, -q, 0);
+        cairo_arc(cr_, w - 1, h - 1, 1, 0, q);
+        cairo_arc(cr_, 1, h - 1, 1, q, 2 * q);
+        cairo_arc(cr_, 1, 1, 1, 2 * q, 3 * q);
+        cairo_close_path(cr_);
+        cairo_restore(cr_);
+    }
+    setSource(cr_, color);
+    cairo_fill(cr_);
+}
+
+void CairoCanvas::drawText(const std::string& text, Point topLeft,
+                           const TextAttributes& attributes) {
+    PangoLayoutHandle layout = text_->layout(text, attributes);
+    cairo_new_path(cr_);
+    cairo_move_to(cr_, topLeft.x, topLeft.y);
+    setSource(cr_, attributes.color);
+    pango_cairo_show_layout(cr_, layout.get());
+}
+
+CairoTextLayer::CairoTextLayer(std::shared_ptr<const PangoText> text) : text_(std::move(text)) {}
+
+CairoTextLayer::Contents CairoTextLayer::contents() {
+    if (!string()) {
+        return {};
+    }
+    if (rendered_ && renderedVersion_ == contentsVersion()) {
+        return {surface_.get(), extent_};
+    }
+    const double s = contentsScale() > 0 ? contentsScale() : 1;
+    const TextAttributes attributes{font(), foregroundColor(), std::nullopt};
+    PangoLayoutHandle layout = text_->layout(*string(), attributes);
+    PangoRectangle ink;
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), &ink, &logical);
+    // The surface covers the glyphs' ink as well as the line box, on whole pixels.
+    auto px = [](int units) { return units / double(PANGO_SCALE); };
+    const double x0 = std::min(px(ink.x), px(logical.x));
+    const double y0 = std::min(px(ink.y), px(logical.y));
+    const double x1 = std::max(px(ink.x + ink.width), px(logical.x + logical.width));
+    const double y1 = std::max(px(ink.y + ink.height), px(logical.y + logical.height));
+    const double left = std::floor(x0 * s) / s;
+    const double top = std::floor(y0 * s) / s;
+    const int width = std::max(1, static_cast<int>(std::ceil(x1 * s - left * s)));
+    const int height = std::max(1, static_cast<int>(std::ceil(y1 * s - top * s)));
+
+    surface_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    extent_ = {left, top, width / s, height / s};
+    CairoContext cr(cairo_create(surface_.get()));
+    cairo_scale(cr.get(), s, s);
+    cairo_translate(cr.get(), -left, -top);
+    setSource(cr.get(), foregroundColor());
+    pango_cairo_show_layout(cr.get(), layout.get());
+    cairo_surface_flush(surface_.get());
+
+    rendered_ = true;
+    renderedVersion_ = contentsVersion();
+    ++renderCount_;
+    return {surface_.get(), extent_};
+}
+
+CairoLayerFactory::CairoLayerFactory(std::shared_ptr<const PangoText> text)
+    : text_(std::move(text)) {}
+
+std::shared_ptr<TextLayer> CairoLayerFactory::makeTextLayer() {
+    return std::make_shared<CairoTextLayer>(text_);
+}
+
+std::shared_ptr<PlainLayer> CairoLayerFactory::makePlainLayer() {
+    return std::make_shared<PlainLayer>();
+}
+
+Graphics systemGraphics() {
+    auto text = std::make_shared<const PangoText>();
+    return {std::make_shared<CairoTextMeasurer>(text), std::make_shared<CairoLayerFactory>(text)};
+}
+
+}  // namespace lm

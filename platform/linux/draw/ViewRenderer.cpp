@@ -1,0 +1,204 @@
+#include "platform/linux/draw/ViewRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace lm {
+
+namespace {
+
+bool isEmpty(const Rect& r) {
+    return r.width <= 0 || r.height <= 0;
+}
+
+Rect unite(const Rect& a, const Rect& b) {
+    if (isEmpty(a)) {
+        return b;
+    }
+    if (isEmpty(b)) {
+        return a;
+    }
+    const double x0 = std::min(a.minX(), b.minX());
+    const double y0 = std::min(a.minY(), b.minY());
+    return {x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0};
+}
+
+Rect intersect(const Rect& a, const Rect& b) {
+    const double x0 = std::max(a.minX(), b.minX());
+    const double y0 = std::max(a.minY(), b.minY());
+    const double x1 = std::min(a.maxX(), b.maxX());
+    const double y1 = std::min(a.maxY(), b.maxY());
+    if (x1 <= x0 || y1 <= y0) {
+        return {};
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Grown outwards to whole pixels so that a host copying the area misses no partial pixel.
+Rect toPixels(const Rect& r, double scale) {
+    if (isEmpty(r)) {
+        return {};
+    }
+    const double x0 = std::floor(r.minX() * scale) / scale;
+    const double y0 = std::floor(r.minY() * scale) / scale;
+    const double x1 = std::ceil(r.maxX() * scale) / scale;
+    const double y1 = std::ceil(r.maxY() * scale) / scale;
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void roundedRectPath(cairo_t* cr, const Rect& rect, double radius) {
+    const double r = std::min({radius, rect.width / 2, rect.height / 2});
+    cairo_new_path(cr);
+    if (r <= 0) {
+        cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+        return;
+    }
+    const double q = M_PI / 2;
+    cairo_arc(cr, rect.maxX() - r, rect.minY() + r, r, -q, 0);
+    cairo_arc(cr, rect.maxX() - r, rect.maxY() - r, r, 0, q);
+    cairo_arc(cr, rect.minX() + r, rect.maxY() - r, r, q, 2 * q);
+    cairo_arc(cr, rect.minX() + r, rect.minY() + r, r, 2 * q, 3 * q);
+    cairo_close_path(cr);
+}
+
+void paintPlain(cairo_t* cr, const PlainLayer& layer) {
+    const Rect f = layer.frame();
+    if (isEmpty(f)) {
+        return;
+    }
+    const Color c = layer.backgroundColor();
+    roundedRectPath(cr, f, layer.cornerRadius());
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+    cairo_fill(cr);
+}
+
+// Places the contents on whole device pixels: at a matching scale the copy is exact and the
+// text stays as crisp as it was rendered.
+void paintText(cairo_t* cr, CairoTextLayer& layer) {
+    const CairoTextLayer::Contents contents = layer.contents();
+    if (contents.surface == nullptr) {
+        return;
+    }
+    double x = layer.frame().x + contents.extent.x;
+    double y = layer.frame().y + contents.extent.y;
+    cairo_user_to_device(cr, &x, &y);
+    x = std::round(x);
+    y = std::round(y);
+    cairo_device_to_user(cr, &x, &y);
+    const double s = layer.contentsScale() > 0 ? layer.contentsScale() : 1;
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, 1 / s, 1 / s);
+    cairo_set_source_surface(cr, contents.surface, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+}  // namespace
+
+ViewRenderer::ViewRenderer() : ViewRenderer(std::make_shared<const PangoText>()) {}
+
+ViewRenderer::ViewRenderer(std::shared_ptr<const PangoText> text) : text_(std::move(text)) {}
+
+Rect ViewRenderer::layerArea(Layer& layer) {
+    if (auto* text = dynamic_cast<CairoTextLayer*>(&layer)) {
+        const CairoTextLayer::Contents contents = text->contents();
+        if (contents.surface == nullptr) {
+            return {};
+        }
+        const Rect f = layer.frame();
+        // One pixel of slack for the snapping in paintText().
+        const double slack = 1 / (text->contentsScale() > 0 ? text->contentsScale() : 1);
+        return {f.x + contents.extent.x - slack, f.y + contents.extent.y - slack,
+                contents.extent.width + 2 * slack, contents.extent.height + 2 * slack};
+    }
+    return layer.frame();
+}
+
+Rect ViewRenderer::render(cairo_t* cr, View& view, double scale, double alpha, Mode mode) {
+    if (!(scale > 0)) {
+        scale = 1;
+    }
+    view.layoutSubtreeIfNeeded();
+    const Rect bounds = view.bounds();
+    bool everything = false;
+
+    if (!static_ || scale != staticScale_ || !(bounds.size() == staticSize_) ||
+        view.needsDisplay()) {
+        const int width = std::max(1, static_cast<int>(std::ceil(bounds.width * scale)));
+        const int height = std::max(1, static_cast<int>(std::ceil(bounds.height * scale)));
+        static_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+        CairoContext scr(cairo_create(static_.get()));
+        cairo_scale(scr.get(), scale, scale);
+        if (cairo_status(scr.get()) == CAIRO_STATUS_SUCCESS) {
+            CairoCanvas canvas(scr.get(), text_);
+            view.draw(&canvas);
+        } else {
+            view.draw(nullptr);
+        }
+        cairo_surface_flush(static_.get());
+        view.setNeedsDisplay(false);
+        staticScale_ = scale;
+        staticSize_ = bounds.size();
+        ++staticDrawCount_;
+        everything = true;
+    }
+    if (alpha != lastAlpha_) {
+        lastAlpha_ = alpha;
+        everything = true;
+    }
+
+    Rect changed;
+    std::unordered_map<const Layer*, Seen> seen;
+    for (const std::shared_ptr<Layer>& layer : view.sublayers()) {
+        const Seen now{layer->changeCount(), layerArea(*layer)};
+        auto before = seen_.find(layer.get());
+        if (before == seen_.end()) {
+            changed = unite(changed, now.area);
+        } else if (before->second.changeCount != now.changeCount ||
+                   !(before->second.area == now.area)) {
+            changed = unite(changed, unite(before->second.area, now.area));
+        }
+        seen.emplace(layer.get(), now);
+    }
+    for (const auto& [layer, before] : seen_) {
+        if (!seen.contains(layer)) {
+            changed = unite(changed, before.area);
+        }
+    }
+    seen_ = std::move(seen);
+    changed_ = toPixels(everything ? bounds : intersect(changed, bounds), scale);
+
+    const Rect area = mode == Mode::Everything ? bounds : changed_;
+    if (isEmpty(area)) {
+        return changed_;
+    }
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, area.x, area.y, area.width, area.height);
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+
+    cairo_push_group(cr);
+    cairo_save(cr);
+    cairo_scale(cr, 1 / scale, 1 / scale);
+    cairo_set_source_surface(cr, static_.get(), 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    for (const std::shared_ptr<Layer>& layer : view.sublayers()) {
+        if (auto* text = dynamic_cast<CairoTextLayer*>(layer.get())) {
+            paintText(cr, *text);
+        } else if (auto* plain = dynamic_cast<PlainLayer*>(layer.get())) {
+            paintPlain(cr, *plain);
+        }
+    }
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+    return changed_;
+}
+
+}  // namespace lm

@@ -1,0 +1,391 @@
+#include "platform/linux/x11/XPanelWindow.h"
+
+#include <cairo-xcb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace lm {
+
+namespace {
+
+// About one frame of a 60 Hz display.
+constexpr guint kAnimationStepMs = 16;
+// Below GTK's redraw priority's neighbours, above ordinary idle work.
+constexpr gint kRedrawPriority = G_PRIORITY_HIGH_IDLE + 10;
+
+struct RedrawSource {
+    GSource base;
+    XPanelWindow* window;
+};
+
+xcb_visualtype_t* findVisual(xcb_screen_t* screen, std::uint8_t depth, xcb_visualid_t id) {
+    for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
+        if (d.data->depth != depth)
+            continue;
+        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+            if (id == XCB_NONE ? v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR
+                               : v.data->visual_id == id)
+                return v.data;
+    }
+    return nullptr;
+}
+
+double lerp(double a, double b, double p) {
+    return a + (b - a) * p;
+}
+
+Rect lerp(const Rect& a, const Rect& b, double p) {
+    return {lerp(a.x, b.x, p), lerp(a.y, b.y, p), lerp(a.width, b.width, p),
+            lerp(a.height, b.height, p)};
+}
+
+}  // namespace
+
+XPanelWindow::XPanelWindow(XConnection& x, XScreenList& screens, MainQueue& mainQueue, View& view,
+                           const Rect& contentRect)
+    : x_(x), screens_(screens), mainQueue_(mainQueue), view_(view), frame_(contentRect) {
+    createWindow(contentRect);
+    subscription_ = x_.subscribe([this](const xcb_generic_event_t* e) { return onEvent(e); });
+
+    static GSourceFuncs funcs = {&XPanelWindow::redrawPrepare,
+                                 &XPanelWindow::redrawCheck,
+                                 &XPanelWindow::redrawDispatch,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr};
+    GSource* raw = g_source_new(&funcs, sizeof(RedrawSource));
+    reinterpret_cast<RedrawSource*>(raw)->window = this;
+    g_source_set_priority(raw, kRedrawPriority);
+    g_source_set_name(raw, "panel redraw");
+    redrawSource_.reset(raw);
+    g_source_attach(raw, nullptr);
+
+    view_.setWindowBackingScale(space_.scale);
+    view_.updateTrackingAreas();
+}
+
+XPanelWindow::~XPanelWindow() {
+    animationTimer_.reset();
+    redrawSource_.reset();
+    subscription_.reset();
+    windowSurface_.reset();
+    backBuffer_.reset();
+    xcb_destroy_window(x_.get(), window_);
+    if (colormap_ != XCB_NONE)
+        xcb_free_colormap(x_.get(), colormap_);
+    xcb_flush(x_.get());
+}
+
+void XPanelWindow::createWindow(const Rect& contentRect) {
+    xcb_connection_t* c = x_.get();
+    xcb_screen_t* screen = x_.screen();
+    space_ = screens_.globalSpace();
+    pixels_ = space_.toX(contentRect);
+
+    window_ = xcb_generate_id(c);
+    const std::uint32_t events = XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
+                                 XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_EXPOSURE;
+    std::uint8_t depth = 32;
+    visual_ = findVisual(screen, 32, XCB_NONE);
+    if (visual_) {
+        colormap_ = xcb_generate_id(c);
+        xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, colormap_, screen->root,
+                            visual_->visual_id);
+        // Value order follows the mask bits.
+        const std::uint32_t values[] = {0, 0, 1, events, colormap_};
+        xcb_create_window(c, depth, window_, screen->root, std::int16_t(pixels_.x),
+                          std::int16_t(pixels_.y), std::uint16_t(pixels_.width),
+                          std::uint16_t(pixels_.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          visual_->visual_id,
+                          XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT |
+                              XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
+                          values);
+    } else {
+        // No 32-bit visual: an opaque window whose clear colour is black.
+        depth = screen->root_depth;
+        visual_ = findVisual(screen, depth, screen->root_visual);
+        const std::uint32_t values[] = {screen->black_pixel, 1, events};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, screen->root, std::int16_t(pixels_.x),
+                          std::int16_t(pixels_.y), std::uint16_t(pixels_.width),
+                          std::uint16_t(pixels_.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    }
+    // Instance and class name, for tools that look windows up.
+    static const char kClass[] = "ledgemeter\0Ledgemeter";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        sizeof(kClass), kClass);
+    const xcb_atom_t type = x_.atom("_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t dock = x_.atom("_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, type, XCB_ATOM_ATOM, 32, 1, &dock);
+    xcb_flush(c);
+}
+
+void XPanelWindow::refreshSpace() {
+    const GlobalSpace space = screens_.globalSpace();
+    if (space.scale != space_.scale) {
+        space_ = space;
+        view_.setWindowBackingScale(space_.scale);
+        fullRedraw_ = true;
+    }
+    space_ = space;
+}
+
+void XPanelWindow::applyFrame(const Rect& frame) {
+    const Size oldSize = frame_.size();
+    frame_ = frame;
+    const GlobalSpace::PixelRect px = space_.toX(frame);
+    if (!(px == pixels_)) {
+        const std::uint32_t values[] = {std::uint32_t(px.x), std::uint32_t(px.y),
+                                        std::uint32_t(px.width), std::uint32_t(px.height)};
+        xcb_configure_window(x_.get(), window_,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT,
+                             values);
+        if (px.width != pixels_.width || px.height != pixels_.height)
+            fullRedraw_ = true;
+        pixels_ = px;
+    }
+    if (!(oldSize == frame.size()) && contentResized_)
+        contentResized_(oldSize);
+}
+
+void XPanelWindow::setFrame(const Rect& frame, bool display) {
+    if (animation_) {
+        // Jump to where the running animation was going; its completion still runs.
+        view_.setAlphaValue(animation_->toAlpha);
+        supersedeAnimation();
+    }
+    refreshSpace();
+    applyFrame(frame);
+    if (display)
+        redraw();
+    xcb_flush(x_.get());
+}
+
+void XPanelWindow::orderFrontRegardless() {
+    refreshSpace();
+    applyFrame(frame_);
+    if (!mapped_) {
+        xcb_map_window(x_.get(), window_);
+        mapped_ = true;
+        fullRedraw_ = true;
+    }
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(x_.get(), window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_flush(x_.get());
+}
+
+void XPanelWindow::orderOut() {
+    if (!mapped_)
+        return;
+    xcb_unmap_window(x_.get(), window_);
+    mapped_ = false;
+    xcb_flush(x_.get());
+}
+
+void XPanelWindow::animate(const Rect& toFrame, double toViewAlpha, double duration,
+                           TimingCurve curve, std::function<void()> completion) {
+    if (animation_)
+        supersedeAnimation();
+    if (!(duration > 0) || !std::isfinite(duration)) {
+        applyFrame(toFrame);
+        view_.setAlphaValue(toViewAlpha);
+        redraw();
+        xcb_flush(x_.get());
+        if (completion)
+            mainQueue_.async(std::move(completion));
+        return;
+    }
+    animation_ = Animation{frame_,
+                           toFrame,
+                           view_.alphaValue(),
+                           toViewAlpha,
+                           duration,
+                           CubicBezier::forCurve(curve),
+                           g_get_monotonic_time(),
+                           std::move(completion)};
+    animationTimer_ = SourceId(g_timeout_add_full(G_PRIORITY_DEFAULT, kAnimationStepMs,
+                                                  &XPanelWindow::stepAnimation, this, nullptr));
+}
+
+// A superseded animation stops where it is; its completion is posted, never run inside the
+// call that superseded it.
+void XPanelWindow::supersedeAnimation() {
+    std::function<void()> completion = std::move(animation_->completion);
+    animation_.reset();
+    animationTimer_.reset();
+    if (completion)
+        mainQueue_.async(std::move(completion));
+}
+
+gboolean XPanelWindow::stepAnimation(gpointer data) {
+    auto* self = static_cast<XPanelWindow*>(data);
+    Animation& a = *self->animation_;
+    const double elapsed = double(g_get_monotonic_time() - a.startMicros) / 1e6;
+    const double t = std::min(1.0, elapsed / a.duration);
+    const bool done = t >= 1;
+    const double p = done ? 1.0 : a.curve.valueAt(t);
+    self->applyFrame(done ? a.toFrame : lerp(a.fromFrame, a.toFrame, p));
+    self->view_.setAlphaValue(done ? a.toAlpha : lerp(a.fromAlpha, a.toAlpha, p));
+    self->redraw();
+    xcb_flush(self->x_.get());
+    if (!done)
+        return G_SOURCE_CONTINUE;
+    // The source removes itself by returning; forget its id first.
+    self->animationTimer_.release();
+    std::function<void()> completion = std::move(a.completion);
+    self->animation_.reset();
+    if (completion)
+        completion();
+    return G_SOURCE_REMOVE;
+}
+
+bool XPanelWindow::onEvent(const xcb_generic_event_t* event) {
+    switch (event->response_type & 0x7f) {
+        case XCB_ENTER_NOTIFY:
+        case XCB_LEAVE_NOTIFY: {
+            const auto* e = reinterpret_cast<const xcb_enter_notify_event_t*>(event);
+            if (e->event != window_)
+                return false;
+            // A grab moves no pointer; the crossing it reports is not the user's.
+            if (e->mode == XCB_NOTIFY_MODE_GRAB)
+                return true;
+            if ((event->response_type & 0x7f) == XCB_ENTER_NOTIFY)
+                view_.mouseEntered();
+            else
+                view_.mouseExited();
+            return true;
+        }
+        case XCB_BUTTON_PRESS: {
+            const auto* e = reinterpret_cast<const xcb_button_press_event_t*>(event);
+            if (e->event != window_)
+                return false;
+            if (e->detail == XCB_BUTTON_INDEX_1)
+                view_.mouseDown();
+            return true;
+        }
+        case XCB_EXPOSE: {
+            const auto* e = reinterpret_cast<const xcb_expose_event_t*>(event);
+            if (e->window != window_)
+                return false;
+            fullRedraw_ = true;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+std::uint64_t XPanelWindow::layerSignature() const {
+    // Change counts only grow, so their sum changes whenever any of them does.
+    std::uint64_t sum = view_.sublayers().size();
+    for (const auto& layer : view_.sublayers())
+        sum += layer->changeCount();
+    return sum;
+}
+
+namespace {
+
+Rect viewInWindow(const View& view, const Rect& windowFrame) {
+    const Rect f = view.frame();
+    return {f.x, windowFrame.height - (f.y + f.height), f.width, f.height};
+}
+
+}  // namespace
+
+bool XPanelWindow::needsRedraw() const {
+    if (!mapped_)
+        return false;
+    if (fullRedraw_)
+        return true;
+    const double alpha = view_.alphaValue();
+    // Nothing of a transparent view shows, whatever changes inside it.
+    if (alpha <= 0)
+        return drawnAlpha_ > 0;
+    return alpha != drawnAlpha_ || view_.needsLayout() || view_.needsDisplay() ||
+           !(viewInWindow(view_, frame_) == drawnViewFrame_) || layerSignature() != drawnSignature_;
+}
+
+void XPanelWindow::ensureBuffers(int width, int height) {
+    if (!backBuffer_ || cairo_image_surface_get_width(backBuffer_.get()) != width ||
+        cairo_image_surface_get_height(backBuffer_.get()) != height) {
+        backBuffer_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+        fullRedraw_ = true;
+    }
+    if (!windowSurface_)
+        windowSurface_.reset(cairo_xcb_surface_create(x_.get(), window_, visual_, width, height));
+    else
+        cairo_xcb_surface_set_size(windowSurface_.get(), width, height);
+}
+
+void XPanelWindow::redraw() {
+    if (!mapped_)
+        return;
+    ensureBuffers(pixels_.width, pixels_.height);
+    const double s = space_.scale;
+    const double alpha = std::clamp(view_.alphaValue(), 0.0, 1.0);
+    const Rect placed = viewInWindow(view_, frame_);
+
+    CairoContext cr(cairo_create(backBuffer_.get()));
+    bool all = fullRedraw_ || (alpha <= 0 && drawnAlpha_ > 0) ||
+               (alpha > 0 && (drawnAlpha_ <= 0 || !(placed == drawnViewFrame_)));
+    Rect damage;  // pixels
+    if (all) {
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr.get());
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+    }
+    if (alpha > 0) {
+        cairo_scale(cr.get(), s, s);
+        cairo_translate(cr.get(), placed.x, placed.y);
+        const Rect changed = renderer_.render(
+            cr.get(), view_, s, alpha,
+            all ? ViewRenderer::Mode::Everything : ViewRenderer::Mode::ChangedOnly);
+        if (!all && changed.width > 0 && changed.height > 0) {
+            const double x0 = std::floor((placed.x + changed.x) * s);
+            const double y0 = std::floor((placed.y + changed.y) * s);
+            const double x1 = std::ceil((placed.x + changed.maxX()) * s);
+            const double y1 = std::ceil((placed.y + changed.maxY()) * s);
+            damage = {x0, y0, x1 - x0, y1 - y0};
+        }
+    }
+    cr.reset();
+    if (all)
+        damage = {0, 0, double(pixels_.width), double(pixels_.height)};
+
+    if (damage.width > 0 && damage.height > 0) {
+        cairo_surface_flush(backBuffer_.get());
+        CairoContext out(cairo_create(windowSurface_.get()));
+        cairo_set_operator(out.get(), CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(out.get(), backBuffer_.get(), 0, 0);
+        cairo_rectangle(out.get(), damage.x, damage.y, damage.width, damage.height);
+        cairo_fill(out.get());
+        out.reset();
+        cairo_surface_flush(windowSurface_.get());
+    }
+    drawnAlpha_ = alpha;
+    drawnViewFrame_ = placed;
+    drawnSignature_ = layerSignature();
+    fullRedraw_ = false;
+}
+
+gboolean XPanelWindow::redrawPrepare(GSource* source, gint* timeout) {
+    *timeout = -1;
+    return reinterpret_cast<RedrawSource*>(source)->window->needsRedraw();
+}
+
+gboolean XPanelWindow::redrawCheck(GSource* source) {
+    return reinterpret_cast<RedrawSource*>(source)->window->needsRedraw();
+}
+
+gboolean XPanelWindow::redrawDispatch(GSource* source, GSourceFunc, gpointer) {
+    XPanelWindow* self = reinterpret_cast<RedrawSource*>(source)->window;
+    self->redraw();
+    xcb_flush(self->x_.get());
+    return G_SOURCE_CONTINUE;
+}
+
+}  // namespace lm

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/LoginCheckMode.h"
+#include "app/LoginItem.h"
+#include "platform/linux/desktop/DesktopEntry.h"
+#include "platform/linux/GlibPtr.h"
+#include "platform/linux/desktop/XdgAutostart.h"
+#include "support/FakeShellServices.h"
+
+namespace lm {
+namespace {
+
+// A temporary configuration root with an executable "program" inside it.
+class TempConfig : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        glib::String dir(g_dir_make_tmp("lm-login-XXXXXX", nullptr));
+        ASSERT_TRUE(dir);
+        root = dir.get();
+        program = makeProgram("ledge meter");
+    }
+    void TearDown() override {
+        glib::String cmd(g_strdup_printf("rm -rf '%s'", root.c_str()));
+        ASSERT_EQ(system(cmd.get()), 0);
+    }
+    std::string makeProgram(const std::string& name) {
+        std::string path = root + "/" + name;
+        std::ofstream(path) << "#!/bin/sh\n";
+        chmod(path.c_str(), 0755);
+        return path;
+    }
+    XdgAutostart service(const std::string& executable) {
+        return XdgAutostart(root, {"ledgemeter", "Ledge Meter", "ledgemeter"}, executable);
+    }
+    void writeEntry(const std::string& text) {
+        g_mkdir_with_parents((root + "/autostart").c_str(), 0700);
+        std::ofstream(root + "/autostart/ledgemeter.desktop") << text;
+    }
+    std::string root;
+    std::string program;
+};
+
+TEST_F(TempConfig, StatusFollowsTheAutostartEntry) {
+    struct Case {
+        const char* name;
+        std::string entry;  // empty: no file
+        int status;
+    };
+    const std::string exec = "Exec=" + desktop::quoteExecArgument(program) + "\n";
+    const Case cases[] = {
+        {"absent", "", 0},
+        {"enabled", "[Desktop Entry]\nType=Application\n" + exec, 1},
+        {"explicitly enabled", "[Desktop Entry]\n" + exec + "X-GNOME-Autostart-enabled=true\n", 1},
+        {"program on PATH", "[Desktop Entry]\nExec=sh -c true\n", 1},
+        {"hidden", "[Desktop Entry]\n" + exec + "Hidden=true\n", 2},
+        {"switched off", "[Desktop Entry]\n" + exec + "X-GNOME-Autostart-enabled=false\n", 2},
+        {"program gone", "[Desktop Entry]\nExec=\"" + root + "/nothing here\"\n", 3},
+        {"not executable", "[Desktop Entry]\nExec=" + root + "/plain.txt\n", 3},
+        {"no Exec", "[Desktop Entry]\nType=Application\n", 3},
+        {"unreadable", "this is not a desktop entry\x01\n", 3},
+        {"open quote", "[Desktop Entry]\nExec=\"" + program + "\n", 3},
+    };
+    std::ofstream(root + "/plain.txt") << "text";
+    for (const Case& c : cases) {
+        g_unlink((root + "/autostart/ledgemeter.desktop").c_str());
+        if (!c.entry.empty())
+            writeEntry(c.entry);
+        EXPECT_EQ(service(program).status(), c.status) << c.name;
+    }
+}
+
+TEST_F(TempConfig, RegisterWritesAnEnabledEntryAndUnregisterRemovesIt) {
+    XdgAutostart s = service(program);
+    writeEntry("[Desktop Entry]\nExec=/x\nHidden=true\n");
+    EXPECT_EQ(s.status(), 2);
+    EXPECT_FALSE(s.registerApp());
+    EXPECT_EQ(s.status(), 1);
+    glib::KeyFile file(g_key_file_new());
+    ASSERT_TRUE(
+        g_key_file_load_from_file(file.get(), s.entryPath().c_str(), G_KEY_FILE_NONE, nullptr));
+    glib::String name(g_key_file_get_string(file.get(), "Desktop Entry", "Name", nullptr));
+    EXPECT_STREQ(name.get(), "Ledge Meter");
+    EXPECT_FALSE(g_key_file_has_key(file.get(), "Desktop Entry", "Hidden", nullptr));
+
+    EXPECT_FALSE(s.unregisterApp());
+    EXPECT_EQ(s.status(), 0);
+    EXPECT_FALSE(s.unregisterApp()) << "removing an absent entry is no failure";
+}
+
+TEST_F(TempConfig, RegisterWithoutAKnownProgramFailsAndWritesNothing) {
+    XdgAutostart s = service("");
+    std::optional<LoginError> error = s.registerApp();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain, "g-file-error-quark");
+    EXPECT_EQ(s.status(), 0);
+}
+
+TEST_F(TempConfig, RegisterReportsTheFileErrorWhenTheFolderCannotBeMade) {
+    std::ofstream(root + "/autostart") << "a file where the folder belongs";
+    std::optional<LoginError> error = service(program).registerApp();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain, "g-file-error-quark");
+    EXPECT_NE(error->code, 0);
+    EXPECT_NE(error->message.find("autostart"), std::string::npos) << error->message;
+}
+
+// Whatever the executable's path, the entry starts exactly that file and nothing else.
+TEST_F(TempConfig, ExecStartsExactlyTheExecutableForAwkwardPaths) {
+    const char* names[] = {
+        "plain",       "with space",  "dq\"uote",      "sq'uote",    "back\\slash",
+        "dollar$HOME", "per%cent%%f", "back`tick`",    "semi;colon", "amp&and|pipe",
+        "new\nline",   "tab\there",   "ümläut €",      "$(id)",      "\\\"",
+        "trailing\\",  "%u",          "-leading-dash", "star*?#~",   "par(en)<>",
+    };
+    for (const char* n : names) {
+        std::string path = makeProgram(n);
+        XdgAutostart s = service(path);
+        ASSERT_FALSE(s.registerApp()) << n;
+        EXPECT_EQ(s.status(), 1) << n;
+
+        glib::KeyFile file(g_key_file_new());
+        ASSERT_TRUE(
+            g_key_file_load_from_file(file.get(), s.entryPath().c_str(), G_KEY_FILE_NONE, nullptr));
+        glib::String exec(g_key_file_get_string(file.get(), "Desktop Entry", "Exec", nullptr));
+        ASSERT_TRUE(exec) << n;
+        EXPECT_EQ(desktop::execProgram(exec.get()), path) << n;
+
+        // A launcher undoes %% and then splits like a shell: one argument, the path.
+        std::string expanded;
+        for (const char* p = exec.get(); *p; ++p) {
+            expanded += *p;
+            if (p[0] == '%' && p[1] == '%')
+                ++p;
+        }
+        gint argc = 0;
+        gchar** argv = nullptr;
+        ASSERT_TRUE(g_shell_parse_argv(expanded.c_str(), &argc, &argv, nullptr)) << n;
+        glib::Strv owned(argv);
+        ASSERT_EQ(argc, 1) << n;
+        EXPECT_EQ(std::string(argv[0]), path) << n;
+    }
+}
+
+// A running program whose file was replaced registers the file now at its path, not a
+// name that starts nothing.
+TEST_F(TempConfig, ReplacedExecutableRegistersThePathItWasStartedFrom) {
+    const std::string oddName = makeProgram("odd (deleted)");
+    struct Case {
+        std::string target, executable;
+    };
+    const Case cases[] = {
+        {program + " (deleted)", program}, {program, program}, {oddName, oddName},
+        {" (deleted)", " (deleted)"},      {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(executableFromLink(c.target), c.executable) << c.target;
+
+    XdgAutostart s = service(executableFromLink(program + " (deleted)"));
+    ASSERT_FALSE(s.registerApp());
+    EXPECT_EQ(s.status(), 1);
+}
+
+TEST(DesktopEntryExec, QuotesEveryArgumentAndEscapesWhatADesktopEntryReserves) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/usr/bin/ledgemeter", "\"/usr/bin/ledgemeter\""},
+        {"/a b", "\"/a b\""},
+        {"/a\"b", "\"/a\\\"b\""},
+        {"/a$b", "\"/a\\$b\""},
+        {"/a`b", "\"/a\\`b\""},
+        {"/a\\b", "\"/a\\\\b\""},
+        {"/a%b%%", "\"/a%%b%%%%\""},
+        {"/a'b;c", "\"/a'b;c\""},
+    };
+    for (const auto& [path, quoted] : cases)
+        EXPECT_EQ(desktop::quoteExecArgument(path), quoted) << path;
+}
+
+TEST(LoginItemText, StatusWords) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "nicht registriert"},
+        {1, "aktiv"},
+        {2, "wartet auf Freigabe in den Systemeinstellungen"},
+        {3, "nicht gefunden (App nicht in /Applications?)"},
+        {4, "unbekannt"},
+        {-1, "unbekannt"},
+    };
+    for (const auto& [status, words] : cases)
+        EXPECT_EQ(LoginItem::statusText(status), words) << status;
+}
+
+using ScriptedLoginService = test::FakeLoginService;
+
+TEST(LoginCheckMode, PrintsTheReportAndUndoesItsRegistration) {
+    struct Case {
+        const char* name;
+        bool registerItem;
+        int before, afterRegister;
+        std::optional<LoginError> registerError, unregisterError;
+        std::string expected;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"status only", false, 1, 1, {}, {}, "Status vorher: aktiv\nBundle: /opt/lm\n", {}},
+        {"register accepted",
+         true,
+         0,
+         1,
+         {},
+         {},
+         "Status vorher: nicht registriert\nBundle: /opt/lm\n"
+         "register() erfolgreich \u2013 Status: aktiv\nwieder entfernt, Status: nicht "
+         "registriert\n",
+         {"register", "unregister"}},
+        {"waiting for approval",
+         true,
+         7,
+         2,
+         {},
+         {},
+         "Status vorher: unbekannt\nBundle: /opt/lm\n"
+         "register() erfolgreich \u2013 Status: wartet auf Freigabe in den Systemeinstellungen\n"
+         "wieder entfernt, Status: nicht registriert\n",
+         {"register", "unregister"}},
+        {"unregister fails silently",
+         true,
+         0,
+         1,
+         {},
+         LoginError{"busy", "d", 1},
+         "Status vorher: nicht registriert\nBundle: /opt/lm\n"
+         "register() erfolgreich \u2013 Status: aktiv\nwieder entfernt, Status: aktiv\n",
+         {"register", "unregister"}},
+        {"register refused",
+         true,
+         3,
+         1,
+         LoginError{"Permission denied", "g-file-error-quark", 2},
+         {},
+         "Status vorher: nicht gefunden (App nicht in /Applications?)\nBundle: /opt/lm\n"
+         "register() fehlgeschlagen: Permission denied\nNSDomain: g-file-error-quark code 2\n",
+         {"register"}},
+    };
+    for (const Case& c : cases) {
+        ScriptedLoginService service;
+        service.current = c.before;
+        service.afterRegister = c.afterRegister;
+        service.registerError = c.registerError;
+        service.unregisterError = c.unregisterError;
+        std::ostringstream out;
+        EXPECT_EQ(loginItemCheck(c.registerItem, service, "/opt/lm", out), 0) << c.name;
+        EXPECT_EQ(out.str(), c.expected) << c.name;
+        EXPECT_EQ(service.calls, c.calls) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace lm

@@ -1,0 +1,103 @@
+#include "platform/linux/draw/CairoGraphics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace lm {
+namespace {
+
+class CairoGraphicsTest : public ::testing::Test {
+  protected:
+    std::shared_ptr<const PangoText> text = std::make_shared<const PangoText>();
+    CairoTextMeasurer measurer{text};
+};
+
+TEST_F(CairoGraphicsTest, MonospacedDigitsShareOneAdvance) {
+    const FontDesc tabular{25, FontWeight::Semibold, true};
+    const FontDesc proportional{25, FontWeight::Semibold, false};
+    const double zero = measurer.width("0", tabular);
+    // Inter's tabular "4" is a few hundredths of a point narrower than the other digits;
+    // proportional digits differ by points.
+    for (const char* digit : {"1", "2", "3", "4", "5", "6", "7", "8", "9"}) {
+        EXPECT_NEAR(measurer.width(digit, tabular), zero, 0.05) << digit;
+    }
+    EXPECT_DOUBLE_EQ(measurer.width("100", tabular), measurer.width("888", tabular));
+    EXPECT_LT(measurer.width("1", proportional), measurer.width("0", proportional) - 2);
+}
+
+TEST_F(CairoGraphicsTest, WidthsAreUnroundedAndScaleWithSize) {
+    const FontDesc small{10.5, FontWeight::Regular, false};
+    const FontDesc large{21, FontWeight::Regular, false};
+    const double w = measurer.width("Apple Silicon", small);
+    EXPECT_NE(w, std::round(w));
+    EXPECT_NEAR(measurer.width("Apple Silicon", large), 2 * w, 0.01);
+    EXPECT_EQ(measurer.width("", small), 0);
+    // Heavier weights set wider.
+    EXPECT_GT(measurer.width("NETZWERK", {10, FontWeight::Semibold, false}),
+              measurer.width("NETZWERK", {10, FontWeight::Regular, false}));
+}
+
+TEST_F(CairoGraphicsTest, KerningAddsSpaceBetweenCharacters) {
+    auto width = [&](std::optional<double> kern) {
+        PangoLayoutHandle layout =
+            text->layout("NETZWERK", {{10, FontWeight::Semibold, false}, Color::black(), kern});
+        PangoRectangle logical;
+        pango_layout_get_extents(layout.get(), nullptr, &logical);
+        return logical.width / double(PANGO_SCALE);
+    };
+    EXPECT_NEAR(width(0.8) - width(std::nullopt), 7 * 0.8, 0.05);
+}
+
+TEST_F(CairoGraphicsTest, FontMetricsHaveTheirSigns) {
+    const FontMetrics m = measurer.metrics({25, FontWeight::Semibold, true});
+    EXPECT_GT(m.ascender, 15);
+    EXPECT_LT(m.descender, -3);
+    EXPECT_GE(m.leading, 0);
+    EXPECT_LT(m.ascender - m.descender + m.leading, 40);
+}
+
+TEST_F(CairoGraphicsTest, TextLayerRendersOnlyWhenItsContentsChange) {
+    CairoTextLayer layer(text);
+    EXPECT_EQ(layer.contents().surface, nullptr);  // no string yet
+    layer.setFont({17, FontWeight::Semibold, true});
+    layer.setContentsScale(1);
+    layer.setString("340");
+    const CairoTextLayer::Contents first = layer.contents();
+    ASSERT_NE(first.surface, nullptr);
+    const int width1 = cairo_image_surface_get_width(first.surface);
+    EXPECT_EQ(layer.renderCount(), 1u);
+
+    layer.setString("340");
+    layer.setFrame({100, 20, 40, 21});
+    layer.contents();
+    EXPECT_EQ(layer.renderCount(), 1u);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"string", [&] { layer.setString("12"); }},
+        {"colour", [&] { layer.setForegroundColor(Color::white(1, 0.5)); }},
+        {"font",
+         [&] {
+             layer.setFont({17, FontWeight::Regular, true});
+         }},
+        {"scale", [&] { layer.setContentsScale(2); }},
+    };
+    std::uint64_t expected = 1;
+    for (const Step& step : steps) {
+        step.change();
+        layer.contents();
+        EXPECT_EQ(layer.renderCount(), ++expected) << step.what;
+    }
+    layer.setString("340");
+    const CairoTextLayer::Contents doubled = layer.contents();
+    EXPECT_NEAR(cairo_image_surface_get_width(doubled.surface), 2 * width1, 4);
+}
+
+}  // namespace
+}  // namespace lm

@@ -1,0 +1,129 @@
+#include "platform/linux/draw/ViewRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/SnapshotMode.h"
+#include "hud/StatsView.h"
+#include "platform/linux/draw/CairoGraphics.h"
+#include "platform/linux/draw/CairoHandles.h"
+#include "support/GeometryPrinting.h"
+#include "support/Pixels.h"
+
+namespace lm {
+namespace {
+
+using test::pixelAt;
+using test::Rgba;
+
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+}
+
+bool covers(const Rect& outer, const Rect& inner) {
+    return outer.minX() <= inner.minX() && outer.minY() <= inner.minY() &&
+           outer.maxX() >= inner.maxX() && outer.maxY() >= inner.maxY();
+}
+
+// A 560 x 129 view drawn at two pixels a point into an image, as a window host would.
+class ViewRendererTest : public ::testing::Test {
+  protected:
+    ViewRendererTest()
+        : view({0, 0, 560, 129}),
+          image(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1120, 258)),
+          cr(cairo_create(image.get())) {
+        cairo_scale(cr.get(), 2, 2);
+    }
+
+    Rect render(double alpha = 1, ViewRenderer::Mode mode = ViewRenderer::Mode::Everything) {
+        return renderer.render(cr.get(), view, 2, alpha, mode);
+    }
+    CairoTextLayer& text(std::size_t i) {
+        return dynamic_cast<CairoTextLayer&>(*view.sublayers().at(i));
+    }
+    std::vector<std::uint64_t> renderCounts() {
+        std::vector<std::uint64_t> counts;
+        for (std::size_t i = 0; i < 11; ++i) {
+            counts.push_back(text(i).renderCount());
+        }
+        return counts;
+    }
+
+    StatsView view;
+    ViewRenderer renderer;
+    CairoSurface image;
+    CairoContext cr;
+};
+
+TEST_F(ViewRendererTest, NewRecordRerendersOnlyChangedTextsAndNeverTheStaticContent) {
+    view.setMetrics(demonstrationMetrics());
+    EXPECT_EQ(render(), (Rect{0, 0, 560, 129}));
+    EXPECT_EQ(renderer.staticDrawCount(), 1u);
+    EXPECT_EQ(renderCounts(), std::vector<std::uint64_t>(11, 1));
+
+    view.setMetrics(demonstrationMetrics());
+    EXPECT_EQ(render(), Rect{});
+    EXPECT_EQ(renderCounts(), std::vector<std::uint64_t>(11, 1));
+
+    Metrics next = demonstrationMetrics();
+    next.cpu = 0.07;
+    view.setMetrics(next);
+    const Rect changed = render();
+    std::vector<std::uint64_t> expected(11, 1);
+    expected[0] = 2;  // only the CPU number; its "%" moved but kept its contents
+    EXPECT_EQ(renderCounts(), expected);
+    EXPECT_EQ(renderer.staticDrawCount(), 1u);
+    EXPECT_TRUE(covers(changed, text(0).frame())) << ::testing::PrintToString(changed);
+    EXPECT_TRUE(covers(changed, view.sublayers()[11]->frame()));
+    EXPECT_FALSE(overlaps(changed, {154.5, 0, 560, 129})) << "GPU, RAM and network untouched";
+
+    view.setNotchHeight(32);
+    EXPECT_EQ(render(), (Rect{0, 0, 560, 129}));
+    EXPECT_EQ(renderer.staticDrawCount(), 2u);
+}
+
+TEST_F(ViewRendererTest, ScaleChangeRerendersTexts) {
+    render();
+    view.setWindowBackingScale(1);
+    render();
+    EXPECT_EQ(renderCounts(), std::vector<std::uint64_t>(11, 2));
+}
+
+TEST_F(ViewRendererTest, AlphaAppliesToTheWholeView) {
+    view.setMetrics(demonstrationMetrics());
+    render(0.5);
+    // Panel: black at half opacity. A bar over its track: the group is faded as one, so the
+    // track below does not show through.
+    EXPECT_TRUE(test::near(pixelAt(image.get(), 560, 20), {0, 0, 0, 128}))
+        << pixelAt(image.get(), 560, 20);
+    EXPECT_TRUE(test::near(pixelAt(image.get(), 64, 195), {92, 171, 255, 128}))
+        << pixelAt(image.get(), 64, 195);
+    // Changing the alpha alone repaints everything.
+    EXPECT_EQ(render(1), (Rect{0, 0, 560, 129}));
+}
+
+TEST_F(ViewRendererTest, ChangedOnlyLeavesTheRestOfTheTarget) {
+    view.setMetrics(demonstrationMetrics());
+    render();
+    // Paint markers where the next render must not and must reach.
+    cairo_save(cr.get());
+    cairo_identity_matrix(cr.get());
+    cairo_set_source_rgba(cr.get(), 1, 0, 0, 1);
+    cairo_rectangle(cr.get(), 700, 20, 4, 4);  // network column, away from any change
+    cairo_rectangle(cr.get(), 48, 140, 4, 4);  // inside the CPU number
+    cairo_fill(cr.get());
+    cairo_restore(cr.get());
+
+    Metrics next = demonstrationMetrics();
+    next.cpu = 0.88;
+    view.setMetrics(next);
+    render(1, ViewRenderer::Mode::ChangedOnly);
+    EXPECT_TRUE(test::near(pixelAt(image.get(), 701, 21), {255, 0, 0, 255}));
+    const Rgba repainted = pixelAt(image.get(), 49, 141);
+    EXPECT_FALSE(test::near(repainted, {255, 0, 0, 255})) << repainted;
+}
+
+}  // namespace
+}  // namespace lm

@@ -1,0 +1,191 @@
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/loop/GLibMainQueue.h"
+#include "platform/linux/loop/ThreadQueues.h"
+
+namespace lm {
+namespace {
+
+std::string taskStatusField(pid_t tid, const std::string& field) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return line.substr(field.size() + 1);
+    return {};
+}
+
+// Waits for everything submitted to `queue` so far.
+void drain(SerialQueue& queue) {
+    std::promise<void> done;
+    queue.async([&] { done.set_value(); });
+    done.get_future().wait();
+}
+
+TEST(ThreadSerialQueue, RunsTasksInOrderOnANamedWorkerThatSleepsWhenIdle) {
+    ThreadQueueFactory factory;
+    auto queue = factory.makeSerialQueue("ledgemeter.sampler");
+    std::vector<int> order;
+    std::atomic<pid_t> worker{0};
+    for (int i = 0; i < 100; ++i)
+        queue->async([&, i] {
+            order.push_back(i);
+            worker = gettid();
+        });
+    drain(*queue);
+
+    std::vector<int> expected(100);
+    for (int i = 0; i < 100; ++i)
+        expected[i] = i;
+    EXPECT_EQ(order, expected);
+    ASSERT_NE(worker.load(), gettid());
+
+    std::ifstream comm("/proc/self/task/" + std::to_string(worker.load()) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    EXPECT_EQ(name, "ledgemeter.samp");
+
+    // Lowered priority: a positive nice value for the worker alone.
+    std::ifstream statFile("/proc/self/task/" + std::to_string(worker.load()) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), {});
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::vector<std::string> values{std::istream_iterator<std::string>(fields), {}};
+    ASSERT_GT(values.size(), 16u);
+    EXPECT_GT(std::stoi(values[16]), 0) << "nice value of the worker";
+
+    // An idle worker must not wake up on its own. First let it reach its wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string before = taskStatusField(worker, "voluntary_ctxt_switches");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(taskStatusField(worker, "voluntary_ctxt_switches"), before);
+}
+
+TEST(ThreadSerialQueue, TimerTicksOnTheQueueOnlyAfterResumeAndNeverAfterCancel) {
+    ThreadQueueFactory factory;
+    auto queue = factory.makeSerialQueue("timer-test");
+    pid_t queueThread = 0;
+    queue->async([&] { queueThread = gettid(); });
+    drain(*queue);
+
+    auto timer = queue->makeTimerSource();
+    std::atomic<int> ticks{0};
+    std::atomic<bool> offQueue{false};
+    std::promise<void> third;
+    timer->setEventHandler([&] {
+        if (gettid() != queueThread)
+            offQueue = true;
+        if (++ticks == 3) {
+            timer->cancel();
+            third.set_value();
+        }
+    });
+    timer->schedule(0.001, 0.001, 0.0005);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ticks.load(), 0) << "fired before resume";
+
+    timer->resume();
+    third.get_future().wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    drain(*queue);
+    EXPECT_EQ(ticks.load(), 3);
+    EXPECT_FALSE(offQueue.load());
+}
+
+TEST(ThreadSerialQueue, TimerLeewayBecomesTheWorkersTimerSlack) {
+    ThreadQueueFactory factory;
+    auto queue = factory.makeSerialQueue("slack");
+    auto timer = queue->makeTimerSource();
+    std::promise<pid_t> firstTick;
+    std::atomic<bool> ticked{false};
+    timer->setEventHandler([&] {
+        if (!ticked.exchange(true))
+            firstTick.set_value(gettid());
+    });
+    timer->schedule(0, 10, 0.3);
+    timer->resume();
+    const pid_t worker = firstTick.get_future().get();
+
+    auto slack = [&] {
+        std::ifstream in("/proc/" + std::to_string(worker) + "/timerslack_ns");
+        long long value = -1;
+        in >> value;
+        return value;
+    };
+    // The worker applies the slack before it waits for the next tick.
+    for (int i = 0; i < 1000 && slack() != 300'000'000; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(slack(), 300'000'000);
+    timer->cancel();
+}
+
+TEST(ThreadSerialQueue, DestroyingTheQueueStopsItsTimer) {
+    ThreadQueueFactory factory;
+    auto queue = factory.makeSerialQueue("doomed");
+    auto timer = queue->makeTimerSource();
+    std::atomic<int> ticks{0};
+    timer->setEventHandler([&] { ++ticks; });
+    timer->schedule(0, 0.001, 0);
+    timer->resume();
+    while (ticks.load() == 0)
+        std::this_thread::yield();
+    queue.reset();
+    const int atDestruction = ticks.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ticks.load(), atDestruction);
+    timer->cancel();
+}
+
+TEST(GLibMainQueue, RunsAsyncInOrderAndDelayedByDeadlineOnTheLoopThread) {
+    GMainContext* context = g_main_context_new();
+    {
+        GLibMainQueue main(context);
+        ThreadQueueFactory factory;
+        auto worker = factory.makeSerialQueue("poster");
+        std::vector<std::string> order;
+        std::atomic<bool> done{false};
+        const pid_t loopThread = gettid();
+        bool offLoop = false;
+        auto note = [&](const char* what) {
+            if (gettid() != loopThread)
+                offLoop = true;
+            order.push_back(what);
+        };
+
+        main.asyncAfter(0.03, [&] {
+            note("later");
+            done = true;
+        });
+        main.asyncAfter(0.01, [&] { note("sooner"); });
+        auto cancelled = std::make_shared<WorkItem>([&] { note("cancelled"); });
+        main.asyncAfter(0.005, cancelled);
+        cancelled->cancel();
+        worker->async([&] {
+            main.async([&] { note("a"); });
+            main.async([&] { note("b"); });
+        });
+        while (!done)
+            g_main_context_iteration(context, TRUE);
+
+        const std::vector<std::string> expected{"a", "b", "sooner", "later"};
+        EXPECT_EQ(order, expected);
+        EXPECT_FALSE(offLoop);
+        // Nothing left: the queue's source must not make the loop spin.
+        EXPECT_FALSE(g_main_context_iteration(context, FALSE));
+    }
+    g_main_context_unref(context);
+}
+
+}  // namespace
+}  // namespace lm
