@@ -187,8 +187,8 @@ TEST(LoginItemText, StatusWords) {
     const std::pair<int, const char*> cases[] = {
         {0, "nicht registriert"},
         {1, "aktiv"},
-        {2, "wartet auf Freigabe in den Systemeinstellungen"},
-        {3, "nicht gefunden (App nicht in /Applications?)"},
+        {2, "deaktiviert (Autostart-Eintrag abgeschaltet)"},
+        {3, "Programm nicht gefunden (Autostart-Eintrag zeigt ins Leere)"},
         {4, "unbekannt"},
         {-1, "unbekannt"},
     };
@@ -226,7 +226,7 @@ TEST(LoginCheckMode, PrintsTheReportAndUndoesItsRegistration) {
          {},
          {},
          "Status vorher: unbekannt\nBundle: /opt/lm\n"
-         "register() erfolgreich \u2013 Status: wartet auf Freigabe in den Systemeinstellungen\n"
+         "register() erfolgreich \u2013 Status: deaktiviert (Autostart-Eintrag abgeschaltet)\n"
          "wieder entfernt, Status: nicht registriert\n",
          {"register", "unregister"}},
         {"unregister fails silently",
@@ -244,7 +244,7 @@ TEST(LoginCheckMode, PrintsTheReportAndUndoesItsRegistration) {
          1,
          LoginError{"Permission denied", "g-file-error-quark", 2},
          {},
-         "Status vorher: nicht gefunden (App nicht in /Applications?)\nBundle: /opt/lm\n"
+         "Status vorher: Programm nicht gefunden (Autostart-Eintrag zeigt ins Leere)\nBundle: /opt/lm\n"
          "register() fehlgeschlagen: Permission denied\nNSDomain: g-file-error-quark code 2\n",
          {"register"}},
     };
