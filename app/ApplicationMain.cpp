@@ -13,6 +13,7 @@
 #include "panel/SystemSamplerSource.h"
 #include "platform/Clock.h"
 #include "platform/ShellPlatform.h"
+#include "platform/SingleInstance.h"
 
 namespace lm {
 
@@ -61,6 +62,8 @@ int runApplication() {
         std::fflush(stdout);
     };
     shell.exitProcess = [](int status) { std::exit(status); };
+    std::unique_ptr<InstanceClaim> instance = makeInstanceClaim(environment);
+    shell.instance = instance.get();
     return runApplication(
         platform, environment,
         [&platform, &environment] { return makeNotchPanelController(platform, environment); },

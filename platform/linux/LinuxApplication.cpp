@@ -10,18 +10,9 @@
 
 namespace lm {
 
-namespace {
-
-std::optional<Size> notchFrom(const Environment& environment) {
-    const auto value = environment.get("LEDGEMETER_NOTCH");
-    return value ? parseNotchSize(*value) : std::nullopt;
-}
-
-}  // namespace
-
 LinuxApplication::LinuxApplication(std::unique_ptr<XConnection> x, const Environment& environment)
     : x_(std::move(x)),
-      screens_(*x_, notchFrom(environment)),
+      screens_(*x_, std::nullopt),
       pointer_(*x_, screens_),
       settings_(userConfigRoot(environment)),
       loop_(g_main_loop_new(nullptr, FALSE)) {
@@ -33,6 +24,10 @@ LinuxApplication::~LinuxApplication() = default;
 std::unique_ptr<PanelWindow> LinuxApplication::makePanelWindow(const Rect& contentRect,
                                                                StatsView& view) {
     return std::make_unique<XPanelWindow>(*x_, screens_, mainQueue_, view, contentRect);
+}
+
+std::optional<Size> LinuxApplication::detectedNotch() const {
+    return std::nullopt;
 }
 
 int LinuxApplication::run() {

@@ -28,6 +28,8 @@ class LinuxApplication final : public PlatformApplication {
     PointerLocation& pointerLocation() override { return pointer_; }
     Settings& settings() override { return settings_; }
     std::unique_ptr<PanelWindow> makePanelWindow(const Rect& contentRect, StatsView& view) override;
+    void setNotch(std::optional<Size> notch) override { screens_.setNotch(notch); }
+    std::optional<Size> detectedNotch() const override;
 
     void setDidFinishLaunchingHandler(std::function<void()> handler) override {
         didFinishLaunching_ = std::move(handler);

@@ -276,22 +276,21 @@ def scenario_hot_key(config):
         subprocess.run(["xdotool", "key", "super+alt+n"], check=True)
         check(wait_for(lambda: states() == (1, 0), 2), "hot key after a hold: HUD not expanded: %r" % (states(),))
 
-        # A second instance cannot have the combination: it runs on silently without it,
-        # and a press still reaches the first one only.
+        # A left click where the host activates the item (LXQt) toggles the HUD as well.
+        app.call("/StatusNotifierItem", ITEM, "Activate", "(ii)", (0, 0))
+        check(wait_for(lambda: states() == (0, 0), 2), "Activate: HUD not collapsed: %r" % (states(),))
+        app.call("/StatusNotifierItem", ITEM, "Activate", "(ii)", (0, 0))
+        check(wait_for(lambda: states() == (1, 0), 2), "Activate: HUD not expanded: %r" % (states(),))
+
+        # A second start in the same session says so and leaves: one item, one key grab.
         second = App(config + "-second")
-        try:
-            check(wait_for(lambda: len(watcher.registered) >= 2, 5), "second instance: no registration")
-            pump(0.3)
-            other = lambda: second.open_menu()[3].get("toggle-state")
-            check(other() == 0, "second instance: HUD state %r" % other())
-            subprocess.run(["xdotool", "key", "super+alt+n"], check=True)
-            check(wait_for(lambda: states() == (0, 0), 2), "first instance lost its hot key: %r" % (states(),))
-            pump(0.3)
-            check(other() == 0 and second.proc.poll() is None, "second instance reacted to the key")
-        finally:
-            second.stop()
-            err = second.proc.stderr.read()
-            check(err == "", "second instance wrote %r" % err)
+        out, err = second.proc.communicate(timeout=10)
+        check(second.proc.returncode == 0, "second instance: exit %r" % second.proc.returncode)
+        check(err == "Ledge Meter l\u00e4uft bereits\n", "second instance wrote %r" % err)
+        pump(0.3)
+        check(len(watcher.registered) == 1, "second instance registered: %r" % (watcher.registered,))
+        subprocess.run(["xdotool", "key", "super+alt+n"], check=True)
+        check(wait_for(lambda: states() == (0, 0), 2), "first instance lost its hot key: %r" % (states(),))
     finally:
         app.stop()
         watcher.stop()

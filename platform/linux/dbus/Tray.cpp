@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/linux/dbus/DbusMenu.h"
+#include "platform/linux/dbus/SessionBus.h"
 #include "platform/linux/GlibPtr.h"
 
 namespace lm {
@@ -50,16 +51,8 @@ constexpr const char* kIntrospection = R"xml(<node>
   </interface>
 </node>)xml";
 
-// The session bus without GDBus's fallback of starting a bus daemon through dbus-launch.
 glib::Object<GDBusConnection> connectSessionBus() {
-    std::string address;
-    if (const char* env = std::getenv("DBUS_SESSION_BUS_ADDRESS"); env && *env) {
-        address = env;
-    } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        std::string socket = std::string(runtime) + "/bus";
-        if (g_file_test(socket.c_str(), G_FILE_TEST_EXISTS))
-            address = "unix:path=" + socket;
-    }
+    const std::string address = sessionBusAddress(processEnvironment());
     if (address.empty())
         return nullptr;
     auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
@@ -219,11 +212,19 @@ class SniItem : public StatusItem, public StatusButton {
         return v;
     }
 
-    // The menu is the item's only interaction (ItemIsMenu); clicks on the icon itself do
-    // nothing more.
+    void setActivateHandler(std::function<void()> handler) override {
+        activate_ = std::move(handler);
+    }
+
+    // The menu is the item's interaction (ItemIsMenu), but some hosts (LXQt) call Activate
+    // on a left click all the same: it runs the activate handler, after the reply.
     static void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                             const gchar*, GVariant*, GDBusMethodInvocation* invocation, gpointer) {
+                             const gchar* method, GVariant*, GDBusMethodInvocation* invocation,
+                             gpointer self) {
         g_dbus_method_invocation_return_value(invocation, nullptr);
+        auto* item = static_cast<SniItem*>(self);
+        if (g_strcmp0(method, "Activate") == 0 && item->activate_)
+            runSoon(item->activate_);
     }
 
     static void onWatcherAppeared(GDBusConnection* connection, const gchar*, const gchar* owner,
@@ -236,6 +237,7 @@ class SniItem : public StatusItem, public StatusButton {
     }
 
     glib::Object<GDBusConnection> connection_;
+    std::function<void()> activate_;
     std::string busName_;
     TrayConfig config_;
     glib::NodeInfo node_;

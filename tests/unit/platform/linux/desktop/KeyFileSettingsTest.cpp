@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -98,6 +101,53 @@ TEST(KeyFileSettings, FailedSaveReportsFalseAndLeavesEverythingAsItWas) {
     KeyFileSettings noDirectory(blocked.path.string());
     EXPECT_FALSE(noDirectory.setBool("menuBarReadout", true));
     EXPECT_EQ(noDirectory.boolForKey("menuBarReadout"), std::nullopt);
+}
+
+TEST(KeyFileSettings, TextKeysRoundTripBesideTheOthers) {
+    TempRoot root;
+    root.write("[ledgemeter]\nmenuBarReadout=true\n");
+    KeyFileSettings settings(root.path.string());
+    EXPECT_EQ(settings.stringForKey("notch"), std::nullopt);
+    ASSERT_TRUE(settings.setString("notch", "200x32"));
+    EXPECT_EQ(KeyFileSettings(root.path.string()).stringForKey("notch"), "200x32");
+    EXPECT_EQ(settings.boolForKey("menuBarReadout"), true);
+    ASSERT_TRUE(settings.removeKey("notch"));
+    EXPECT_EQ(settings.stringForKey("notch"), std::nullopt);
+    EXPECT_EQ(settings.boolForKey("menuBarReadout"), true);
+    // Removing what is not there neither fails nor creates a file.
+    TempRoot empty;
+    EXPECT_TRUE(KeyFileSettings(empty.path.string()).removeKey("notch"));
+    EXPECT_FALSE(fs::exists(empty.path / "ledgemeter"));
+}
+
+// Runs the default main context until `done` or `rounds` times 10 ms have passed.
+bool spinUntil(const std::function<bool()>& done, int rounds = 300) {
+    for (int i = 0; i < rounds && !done(); ++i) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        g_usleep(10000);
+    }
+    return done();
+}
+
+TEST(KeyFileSettings, TellsOfAChangeByAnotherWriterAndStopsWhenAsked) {
+    TempRoot root;
+    root.write("[ledgemeter]\n");
+    KeyFileSettings watched(root.path.string());
+    int changes = 0;
+    watched.setChangedHandler([&] { ++changes; });
+    spinUntil([] { return false; }, 20);  // let the watch settle
+    changes = 0;
+    // Another process's atomic save: a new file renamed over the old one.
+    ASSERT_TRUE(KeyFileSettings(root.path.string()).setString("notch", "200x32"));
+    EXPECT_TRUE(spinUntil([&] { return changes > 0; }));
+
+    watched.setChangedHandler({});
+    spinUntil([] { return false; }, 20);
+    changes = 0;
+    ASSERT_TRUE(KeyFileSettings(root.path.string()).setString("notch", "100x20"));
+    spinUntil([] { return false; }, 30);
+    EXPECT_EQ(changes, 0);
 }
 
 // Where the settings and the autostart entry live: only an absolute XDG_CONFIG_HOME counts.
