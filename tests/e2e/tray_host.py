@@ -66,6 +66,14 @@ def wait_for(predicate, timeout=5.0):
     return predicate()
 
 
+def run_on_private_bus():
+    """Re-runs this script inside a session bus of its own unless it already runs in one."""
+    if os.environ.get("LM_PRIVATE_BUS") == "1":
+        return
+    env = dict(os.environ, LM_PRIVATE_BUS="1")
+    os.execvpe("dbus-run-session", ["dbus-run-session", "--", sys.executable] + sys.argv, env)
+
+
 def new_connection():
     address = Gio.dbus_address_get_for_bus_sync(Gio.BusType.SESSION, None)
     flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
