@@ -40,14 +40,9 @@ def main():
     server = XServer()
     os.environ["DISPLAY"] = server.display
     watcher = Watcher()
-    # The sanitizer's quarantine of freed blocks would read as growth; leaks in fontconfig's
-    # process-long caches are by design.
-    suppressions = os.path.join(config, "lsan.supp")
-    with open(suppressions, "w") as f:
-        f.write("leak:libfontconfig.so\n")
+    # The sanitizer's quarantine of freed blocks would read as growth.
     app = App(config, {"G_SLICE": "always-malloc",
-                       "ASAN_OPTIONS": "detect_leaks=1:quarantine_size_mb=1",
-                       "LSAN_OPTIONS": "suppressions=" + suppressions})
+                       "ASAN_OPTIONS": "detect_leaks=1:quarantine_size_mb=1"})
     try:
         if not check(wait_for(lambda: watcher.registered, 20), "the item never registered"):
             return
