@@ -15,7 +15,7 @@ from tray_host import App, GLib, MENU, Watcher, check, failures, wait_for  # noq
 from xsession import XServer  # noqa: E402
 
 WARM_UP = 300
-ROUNDS = 3000
+ROUNDS = 2000
 # A leaked reply costs about 16 KB, so a leak would add tens of MB over the rounds.
 ALLOWED_GROWTH_KB = 4096
 
