@@ -24,6 +24,10 @@ BIN = tray_host.BIN
 EXPANDED = (360, 0, 560, 124, True)
 LOST_LINE = "ledgemeter: lost the connection to the X display\n"
 SANITIZER_WORDS = ("AddressSanitizer", "LeakSanitizer", "runtime error")
+# Repeats of the checks whose faults show in some runs only (a signal's moment, the sampler's
+# timing at the self-test's end): each fault showed in more than a third of the runs.
+STARTS = 12
+SELF_TESTS = 8
 
 
 class HeldBus:
@@ -146,7 +150,7 @@ def early_signals(server):
     handlers go in right after the display is open, before anything that can wait; a
     signal in the dynamic loader's few milliseconds before that still kills."""
     died = []
-    for i in range(24):
+    for i in range(STARTS):
         env = server.env()
         env["XDG_CONFIG_HOME"] = tempfile.mkdtemp(prefix="lm-early-")
         proc = subprocess.Popen([BIN], env=env, stdout=subprocess.DEVNULL,
@@ -162,13 +166,13 @@ def early_signals(server):
             rc = "hang"
         if rc != 0:
             died.append(rc)
-    check(not died, "early signals: %d of 24 starts ended with %r" % (len(died), died))
+    check(not died, "early signals: %d of %d starts ended with %r" % (len(died), STARTS, died))
 
 
 def self_test_end(server):
     """The self-test ends through the application: no sampling thread left running while
     the process is torn down (which the sanitizers report)."""
-    for _ in range(10):
+    for _ in range(SELF_TESTS):
         env = server.env()
         env.update({"XDG_CONFIG_HOME": tempfile.mkdtemp(prefix="lm-selftest-"),
                     "LEDGEMETER_SELFTEST": "0.6", "LEDGEMETER_PIN": "1",
