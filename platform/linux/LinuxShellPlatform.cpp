@@ -41,7 +41,7 @@ class LinuxShellPlatform : public ShellPlatform {
   public:
     LinuxShellPlatform(PlatformApplication& app, const ShellIdentity& identity) {
         const std::string icons = iconThemePath(identity.symbolIconName);
-        statusBar_ = makeTrayStatusBar({identity.id, icons});
+        statusBar_ = makeTrayStatusBar({identity.id, icons}, app.mainQueue());
         login_ = makeLoginService(identity.loginEntry);
         dialogs_ = makeDialogs({identity.iconName, icons});
         if (auto* linuxApp = dynamic_cast<LinuxApplication*>(&app)) {
