@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/linux/CairoHandles.h"
+#include "support/FullStream.h"
 #include "support/Pixels.h"
 #include "support/TempDir.h"
 
@@ -181,6 +182,16 @@ TEST(SnapshotMode, RendersAtTwiceTheSizeTurnedToTheViewsSpace) {
     EXPECT_EQ(files.written, std::vector<std::string>{"out/hud.png 4"});
     EXPECT_EQ(out.str(), "snapshot: out/hud.png (1120x258)\n");
     EXPECT_EQ(err.str(), "");
+}
+
+TEST(SnapshotMode, AResultLineThatCannotBeWrittenEndsWithStatusOne) {
+    FakeBitmaps bitmaps;
+    FakeFiles files;
+    SnapshotPlatform platform{systemGraphics(), bitmaps, files};
+    test::FullStream out;
+    std::ostringstream err;
+    EXPECT_EQ(snapshot("out/hud.png", platform, out, err), 1);
+    EXPECT_EQ(files.written, std::vector<std::string>{"out/hud.png 4"});
 }
 
 TEST(SnapshotMode, FailuresEndWithStatusOne) {
