@@ -63,8 +63,9 @@ mkfifo pipe
 cat pipe > from-fifo.png &
 reader=$!
 "$bin" --snapshot pipe >/dev/null 2>err.txt || fail "FIFO: exit $? ($(cat err.txt))"
+# A replaced FIFO leaves its reader waiting for ever.
+[ -p pipe ] || { fail "FIFO replaced"; kill "$reader"; }
 wait "$reader"
-[ -p pipe ] || fail "FIFO replaced"
 is_png from-fifo.png && [ "$(png_size from-fifo.png)" = "1120x258" ] || fail "FIFO: reader got no image"
 
 # A read-only file is refused, also for root, and keeps its contents.

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -119,7 +118,7 @@ struct PipeAtPath {
 };
 
 TEST_F(AtomicFileWriterTest, EveryKindOfPathGetsTheBytesAndStaysWhatItWas) {
-    std::future<std::string> fifoReader;
+    int fifoReader = -1;
     PipeAtPath pipe;
     const PathKind kinds[] = {
         {"new path", [](const TempDir& d) { return d.file("new.png"); }, std::nullopt,
@@ -164,12 +163,18 @@ TEST_F(AtomicFileWriterTest, EveryKindOfPathGetsTheBytesAndStaysWhatItWas) {
          [&fifoReader](const TempDir& d) {
              const std::string fifo = d.file("fifo");
              EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-             fifoReader = std::async(std::launch::async, [fifo] { return readFile(fifo); });
+             // The reader is there before the write, as `cat fifo &` would be; it never
+             // blocks, so a writer that replaces the FIFO fails the test instead of hanging it.
+             fifoReader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+             EXPECT_GE(fifoReader, 0);
              return fifo;
          },
          std::nullopt,
          [&fifoReader](const TempDir& d) {
-             EXPECT_EQ(fifoReader.get(), "png");
+             char got[16] = {};
+             const ssize_t n = ::read(fifoReader, got, sizeof got);
+             ::close(fifoReader);
+             EXPECT_EQ(std::string(got, n > 0 ? static_cast<std::size_t>(n) : 0), "png");
              EXPECT_EQ(kindOf(d.file("fifo")), S_IFIFO);
              EXPECT_EQ(d.entries(), std::vector<std::string>{"fifo"});
          }},

@@ -57,6 +57,8 @@ TEST_F(SnapshotImageTest, WritesTheImageAndReportsIt) {
     ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
     EXPECT_EQ(cairo_image_surface_get_width(image), 1120);
     EXPECT_EQ(cairo_image_surface_get_height(image), 258);
+    // RGBA (colour type 6, IHDR's byte 25) although every pixel of the panel is opaque.
+    EXPECT_EQ(test::readFile(dir->file("hud.png")).substr(24, 2), std::string("\x08\x06", 2));
 }
 
 TEST_F(SnapshotImageTest, PixelsAtKnownPoints) {
