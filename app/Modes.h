@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "platform/SingleInstance.h"
@@ -18,5 +19,12 @@ namespace lm {
 [[noreturn]] void runMissingValue(const std::string& flag);
 [[noreturn]] void runRemote(RemoteCommand command);
 [[noreturn]] void runSetNotch(const std::string& value);
+
+// The mode's status once its output is flushed: 1 when the output could not be written (a
+// full disk, a closed pipe), so that a script never takes a lost result for a good one.
+inline int outputStatus(std::ostream& out, int status) {
+    out.flush();
+    return out ? status : 1;
+}
 
 }  // namespace lm

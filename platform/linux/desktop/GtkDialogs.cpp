@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/Dialogs.h"
-#include "platform/linux/XConnection.h"
+#include "platform/linux/x11/XConnection.h"
 
 namespace lm {
 
