@@ -11,6 +11,7 @@
 #include "panel/NotchPanelController.h"
 #include "panel/StatsViewHud.h"
 #include "panel/SystemSamplerSource.h"
+#include "platform/AcceleratorRegistry.h"
 #include "platform/Clock.h"
 #include "platform/ShellPlatform.h"
 #include "platform/SingleInstance.h"
@@ -29,6 +30,7 @@ std::shared_ptr<HudControl> makeNotchPanelController(PlatformApplication& app,
         makeSystemSamplerSource,
         [&app](const Rect& viewFrame) {
             auto view = std::make_unique<StatsViewHud>(viewFrame);
+            view->statsView().setChipName(gpuCaption(systemGraphicsDeviceName()));
             auto panel = app.makePanelWindow(viewFrame, view->statsView());
             return HudParts{std::move(view), std::move(panel)};
         },
