@@ -18,6 +18,10 @@ class FileWriter {
     // went wrong (naming the path and the system's reason), or nothing on success.
     virtual std::optional<std::string> write(const std::string& path,
                                              std::span<const std::uint8_t> bytes) = 0;
+    // Whether the path names the file this process's standard output goes to (/dev/stdout,
+    // or the file or pipe it was redirected to), where a line printed after the bytes would
+    // end up inside them.
+    virtual bool isStandardOutput(const std::string& path) const { return false; }
 };
 
 std::unique_ptr<FileWriter> systemFileWriter();

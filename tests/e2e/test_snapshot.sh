@@ -49,6 +49,12 @@ mkdir taken
 kind=$("$bin" --snapshot /dev/stdout 2>err.txt | file -)
 [ "$kind" = "/dev/stdin: PNG image data, 1120 x 258, 8-bit/color RGBA, non-interlaced" ] ||
     fail "/dev/stdout: '$kind' ($(cat err.txt))"
+# Nothing follows the image on standard output (it ends with the IEND chunk); the line is on
+# the error stream, also when standard output is a file.
+"$bin" --snapshot /dev/stdout >piped.png 2>err.txt || fail "/dev/stdout to a file: exit $?"
+is_png piped.png && [ "$(tail -c 8 piped.png | od -An -tx1 | tr -d ' \n')" = "49454e44ae426082" ] ||
+    fail "/dev/stdout: bytes after the image"
+[ "$(cat err.txt)" = "snapshot: /dev/stdout (1120x258)" ] || fail "/dev/stdout: stderr '$(cat err.txt)'"
 
 # A symbolic link keeps pointing at its target, which gets the new image.
 mkdir dotfiles

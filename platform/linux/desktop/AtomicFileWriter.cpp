@@ -41,6 +41,13 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
 // its target, and a hard-linked file stays one file under all its names.
 class AtomicFileWriter : public FileWriter {
   public:
+    bool isStandardOutput(const std::string& path) const override {
+        struct stat named {};
+        struct stat out {};
+        return ::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+               named.st_dev == out.st_dev && named.st_ino == out.st_ino;
+    }
+
     std::optional<std::string> write(const std::string& path,
                                      std::span<const std::uint8_t> bytes) override {
         if (path.empty()) {

@@ -160,6 +160,10 @@ struct FakeBitmaps : BitmapContextFactory {
 struct FakeFiles : FileWriter {
     std::optional<std::string> failure;
     std::vector<std::string> written;
+    std::string standardOutput;
+    bool isStandardOutput(const std::string& path) const override {
+        return path == standardOutput;
+    }
     std::optional<std::string> write(const std::string& path,
                                      std::span<const std::uint8_t> bytes) override {
         if (failure) {
@@ -184,6 +188,19 @@ TEST(SnapshotMode, RendersAtTwiceTheSizeTurnedToTheViewsSpace) {
     EXPECT_EQ(files.written, std::vector<std::string>{"out/hud.png 4"});
     EXPECT_EQ(out.str(), "snapshot: out/hud.png (1120x258)\n");
     EXPECT_EQ(err.str(), "");
+}
+
+TEST(SnapshotMode, AnImageOnStandardOutputIsFollowedByNothing) {
+    FakeBitmaps bitmaps;
+    FakeFiles files;
+    files.standardOutput = "/dev/stdout";
+    SnapshotPlatform platform{systemGraphics(), bitmaps, files};
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(snapshot("/dev/stdout", platform, out, err), 0);
+    EXPECT_EQ(files.written, std::vector<std::string>{"/dev/stdout 4"});
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "snapshot: /dev/stdout (1120x258)\n");
 }
 
 TEST(SnapshotMode, AResultLineThatCannotBeWrittenEndsWithStatusOne) {
