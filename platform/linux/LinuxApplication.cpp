@@ -5,8 +5,13 @@
 #include <csignal>
 
 #include "hud/StatsView.h"
+#include "platform/linux/DisplayBackend.h"
+#include "platform/linux/wayland/WaylandPanelWindow.h"
+#include "platform/linux/wayland/WaylandScreenList.h"
 #include "platform/linux/x11/ScreenLayout.h"
 #include "platform/linux/x11/XPanelWindow.h"
+#include "platform/linux/x11/XPointerLocation.h"
+#include "platform/linux/x11/XScreenList.h"
 
 namespace lm {
 
@@ -17,22 +22,73 @@ std::optional<Size> notchFrom(const Environment& environment) {
     return value ? parseNotchSize(*value) : std::nullopt;
 }
 
+class X11Display final : public DisplayConnection {
+  public:
+    X11Display(std::unique_ptr<XConnection> x, std::optional<Size> notch)
+        : x_(std::move(x)), screens_(*x_, notch), pointer_(*x_, screens_) {}
+    ScreenList& screens() override { return screens_; }
+    PointerLocation& pointer() override { return pointer_; }
+    std::unique_ptr<PanelWindow> makePanelWindow(MainQueue& mainQueue, View& view,
+                                                 const Rect& contentRect) override {
+        return std::make_unique<XPanelWindow>(*x_, screens_, mainQueue, view, contentRect);
+    }
+    void flush() override { xcb_flush(x_->get()); }
+    void setConnectionLostHandler(std::function<void()> handler) override {
+        x_->setConnectionLostHandler(std::move(handler));
+    }
+    const char* name() const override { return "the X display"; }
+    XConnection* xConnection() override { return x_.get(); }
+
+  private:
+    std::unique_ptr<XConnection> x_;
+    XScreenList screens_;
+    XPointerLocation pointer_;
+};
+
+class WaylandDisplay final : public DisplayConnection {
+  public:
+    WaylandDisplay(std::unique_ptr<WaylandConnection> wayland, std::optional<Size> notch)
+        : wayland_(std::move(wayland)), screens_(*wayland_, notch) {
+        wayland_->attachToMainContext();
+    }
+    ScreenList& screens() override { return screens_; }
+    PointerLocation& pointer() override { return pointer_; }
+    std::unique_ptr<PanelWindow> makePanelWindow(MainQueue& mainQueue, View& view,
+                                                 const Rect& contentRect) override {
+        return std::make_unique<WaylandPanelWindow>(*wayland_, screens_, pointer_, mainQueue,
+                                                    view, contentRect);
+    }
+    void flush() override { wayland_->flush(); }
+    void setConnectionLostHandler(std::function<void()> handler) override {
+        wayland_->setConnectionLostHandler(std::move(handler));
+    }
+    const char* name() const override { return "the Wayland compositor"; }
+
+  private:
+    std::unique_ptr<WaylandConnection> wayland_;
+    WaylandScreenList screens_;
+    WaylandPointerLocation pointer_;
+};
+
+void debugLine(const std::string& text) {
+    g_log("ledgemeter", G_LOG_LEVEL_DEBUG, "display: %s", text.c_str());
+}
+
 }  // namespace
 
-LinuxApplication::LinuxApplication(std::unique_ptr<XConnection> x, const Environment& environment)
-    : x_(std::move(x)),
-      screens_(*x_, notchFrom(environment)),
-      pointer_(*x_, screens_),
+LinuxApplication::LinuxApplication(std::unique_ptr<DisplayConnection> display,
+                                   const Environment& environment)
+    : display_(std::move(display)),
       settings_(userConfigRoot(environment)),
       loop_(g_main_loop_new(nullptr, FALSE)) {
-    x_->setConnectionLostHandler([this] { connectionLost(); });
+    display_->setConnectionLostHandler([this] { connectionLost(); });
 }
 
 LinuxApplication::~LinuxApplication() = default;
 
 std::unique_ptr<PanelWindow> LinuxApplication::makePanelWindow(const Rect& contentRect,
                                                                StatsView& view) {
-    return std::make_unique<XPanelWindow>(*x_, screens_, mainQueue_, view, contentRect);
+    return display_->makePanelWindow(mainQueue_, view, contentRect);
 }
 
 int LinuxApplication::run() {
@@ -54,7 +110,7 @@ void LinuxApplication::terminate() {
     terminating_ = true;
     if (willTerminate_)
         willTerminate_();
-    xcb_flush(x_->get());
+    display_->flush();
     g_main_loop_quit(loop_.get());
 }
 
@@ -67,18 +123,36 @@ void LinuxApplication::connectionLost() {
     if (terminating_)
         return;
     terminating_ = true;
-    standardError().write("ledgemeter: lost the connection to the X display\n");
+    standardError().write(std::string("ledgemeter: lost the connection to ") + display_->name() +
+                          "\n");
     exitStatus_ = 1;
     g_main_loop_quit(loop_.get());
 }
 
 std::unique_ptr<PlatformApplication> openPlatformApplication(const Environment& environment,
                                                              std::string& error) {
+    const std::optional<Size> notch = notchFrom(environment);
+    DisplaySession session;
+    session.waylandDisplay = environment.get("WAYLAND_DISPLAY");
+    std::unique_ptr<WaylandConnection> wayland;
+    if (wantsWayland(session.waylandDisplay)) {
+        std::string waylandError;
+        wayland = WaylandConnection::open(session.waylandDisplay->c_str(), waylandError);
+        session.waylandConnected = wayland != nullptr;
+        session.layerShellOffered = wayland && wayland->layerShell();
+    }
+    const DisplayChoice choice = chooseDisplayBackend(session);
+    debugLine(choice.reason);
+    if (choice.backend == DisplayBackend::Wayland)
+        return std::make_unique<LinuxApplication>(
+            std::make_unique<WaylandDisplay>(std::move(wayland), notch), environment);
+    wayland.reset();
     const auto display = environment.get("DISPLAY");
     auto x = XConnection::open(display ? display->c_str() : nullptr, error);
     if (!x)
         return nullptr;
-    return std::make_unique<LinuxApplication>(std::move(x), environment);
+    return std::make_unique<LinuxApplication>(std::make_unique<X11Display>(std::move(x), notch),
+                                              environment);
 }
 
 }  // namespace lm
