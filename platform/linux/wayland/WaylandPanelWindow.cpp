@@ -8,20 +8,6 @@
 
 namespace lm {
 
-namespace {
-
-Rect intersection(const Rect& a, const Rect& b) {
-    const double x0 = std::max(a.minX(), b.minX());
-    const double y0 = std::max(a.minY(), b.minY());
-    const double x1 = std::min(a.maxX(), b.maxX());
-    const double y1 = std::min(a.maxY(), b.maxY());
-    if (x1 <= x0 || y1 <= y0)
-        return {};
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
-}  // namespace
-
 const zwlr_layer_surface_v1_listener WaylandPanelWindow::kLayerListener = {
     [](void* data, zwlr_layer_surface_v1*, std::uint32_t serial, std::uint32_t width,
        std::uint32_t height) {
@@ -29,7 +15,7 @@ const zwlr_layer_surface_v1_listener WaylandPanelWindow::kLayerListener = {
     },
     [](void* data, zwlr_layer_surface_v1*) {
         // Its output went away. The surface is made anew, on the output the frame is on,
-        // when the screen change moves the panel.
+        // when the screen change that follows arrives.
         auto* self = static_cast<WaylandPanelWindow*>(data);
         self->destroySurface();
         self->finishAnimationNow();
@@ -61,6 +47,10 @@ WaylandPanelWindow::WaylandPanelWindow(WaylandConnection& connection, WaylandScr
                                          redraw();
                                          connection_.flush();
                                      });
+    screens_.setPanelHandler([this] {
+        placeSurface();
+        connection_.flush();
+    });
     Rect area;
     const WaylandOutput* output = screens_.outputFor(frame_, area);
     view_.setWindowBackingScale(output ? output->scale : 1);
@@ -68,6 +58,7 @@ WaylandPanelWindow::WaylandPanelWindow(WaylandConnection& connection, WaylandScr
 }
 
 WaylandPanelWindow::~WaylandPanelWindow() {
+    screens_.setPanelHandler({});
     redrawSource_.reset();
     destroySurface();
     connection_.flush();

@@ -25,7 +25,7 @@ bool isBuiltInConnector(std::string_view connector) {
 WaylandScreenList::WaylandScreenList(WaylandConnection& connection, std::optional<Size> notch)
     : connection_(connection), notch_(notch) {
     connection_.setOutputsChangedHandler([this] {
-        if (handler_ && !pending_)
+        if ((handler_ || panelHandler_) && !pending_)
             pending_ = SourceId(g_timeout_add(kCoalesceMs, &WaylandScreenList::notifyNow, this));
     });
 }
@@ -37,6 +37,8 @@ WaylandScreenList::~WaylandScreenList() {
 gboolean WaylandScreenList::notifyNow(gpointer data) {
     auto* self = static_cast<WaylandScreenList*>(data);
     self->pending_.release();
+    if (self->panelHandler_)
+        self->panelHandler_();
     if (self->handler_) {
         // The handler may replace itself; keep the running one alive.
         auto handler = self->handler_;
@@ -55,9 +57,17 @@ std::vector<MonitorPixels> WaylandScreenList::monitors(
     std::vector<const WaylandOutput*>* order) const {
     std::vector<MonitorPixels> result;
     const WaylandOutput* primary = nullptr;
+    // A built-in panel first, else the leftmost (then topmost) output: the order in which
+    // outputs were announced changes when one is switched off and on again.
+    const auto before = [](const WaylandOutput& a, const WaylandOutput& b) {
+        const bool builtInA = isBuiltInConnector(a.connector);
+        const bool builtInB = isBuiltInConnector(b.connector);
+        if (builtInA != builtInB)
+            return builtInA;
+        return a.x != b.x ? a.x < b.x : a.y < b.y;
+    };
     for (const auto& o : connection_.outputs())
-        if (o->hasLogicalSize() && (!primary || (isBuiltInConnector(o->connector) &&
-                                                 !isBuiltInConnector(primary->connector))))
+        if (o->hasLogicalSize() && (!primary || before(*o, *primary)))
             primary = o.get();
     for (const auto& o : connection_.outputs()) {
         if (!o->hasLogicalSize())

@@ -11,7 +11,7 @@
 namespace lm {
 
 // The compositor's outputs in global points. A Wayland session names no primary output: the
-// built-in panel (where a notch can be) comes first, else the first output announced. One
+// built-in panel (where a notch can be) comes first, else the leftmost output. One
 // hot-plug or mode change calls the screens-changed handler once, after the burst of output
 // events it brings.
 class WaylandScreenList final : public ScreenList {
@@ -21,6 +21,9 @@ class WaylandScreenList final : public ScreenList {
 
     std::vector<ScreenInfo> screens() const override;
     void setScreensChangedHandler(std::function<void()> handler) override;
+    // Called first on every change, for the panel: an output it was on may be gone while the
+    // frames in global points stay the same (the next output takes the first one's place).
+    void setPanelHandler(std::function<void()> handler) { panelHandler_ = std::move(handler); }
 
     // The output showing `frame` (the one holding its centre, else the first), or null
     // when there is none; its logical rectangle in global points goes to `area`.
@@ -33,6 +36,7 @@ class WaylandScreenList final : public ScreenList {
     WaylandConnection& connection_;
     std::optional<Size> notch_;
     std::function<void()> handler_;
+    std::function<void()> panelHandler_;
     SourceId pending_;
 };
 

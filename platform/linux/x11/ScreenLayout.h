@@ -36,6 +36,9 @@ struct GlobalSpace {
     PixelRect toX(const Rect& global) const;
 };
 
+// The common part of two rectangles; empty (all zero) when they do not overlap.
+Rect intersection(const Rect& a, const Rect& b);
+
 // "WIDTHxHEIGHT" in points, both finite and positive; anything else is absent.
 std::optional<Size> parseNotchSize(std::string_view text);
 
