@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <ostream>
+
 #include "platform/linux/wayland/LayerPlacement.h"
 #include "support/GeometryPrinting.h"
 
 namespace lm {
 namespace {
 
-void PrintTo(const LayerRequest& r, std::ostream* os) {
+[[maybe_unused]] void PrintTo(const LayerRequest& r, std::ostream* os) {
     *os << r.width << "x" << r.height << " top " << r.marginTop;
 }
 
