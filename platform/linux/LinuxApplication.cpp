@@ -36,7 +36,7 @@ class X11Display final : public DisplayConnection {
     void setConnectionLostHandler(std::function<void()> handler) override {
         x_->setConnectionLostHandler(std::move(handler));
     }
-    const char* name() const override { return "the X display"; }
+    void reportLost() override { reportDisplayLost(); }
     XConnection* xConnection() override { return x_.get(); }
 
   private:
@@ -62,7 +62,9 @@ class WaylandDisplay final : public DisplayConnection {
     void setConnectionLostHandler(std::function<void()> handler) override {
         wayland_->setConnectionLostHandler(std::move(handler));
     }
-    const char* name() const override { return "the Wayland compositor"; }
+    void reportLost() override {
+        standardError().write("ledgemeter: lost the connection to the Wayland compositor\n");
+    }
 
   private:
     std::unique_ptr<WaylandConnection> wayland_;
@@ -76,11 +78,25 @@ void debugLine(const std::string& text) {
 
 }  // namespace
 
-LinuxApplication::LinuxApplication(std::unique_ptr<DisplayConnection> display,
+QuitSignals::QuitSignals()
+    : sigint_(g_unix_signal_add(SIGINT, &QuitSignals::onSignal, this)),
+      sigterm_(g_unix_signal_add(SIGTERM, &QuitSignals::onSignal, this)) {}
+
+gboolean QuitSignals::onSignal(gpointer data) {
+    auto* self = static_cast<QuitSignals*>(data);
+    if (self->handler_)
+        self->handler_();
+    return G_SOURCE_CONTINUE;
+}
+
+LinuxApplication::LinuxApplication(std::unique_ptr<QuitSignals> signals,
+                                   std::unique_ptr<DisplayConnection> display,
                                    const Environment& environment)
-    : display_(std::move(display)),
+    : signals_(std::move(signals)),
+      display_(std::move(display)),
       settings_(userConfigRoot(environment)),
       loop_(g_main_loop_new(nullptr, FALSE)) {
+    signals_->setHandler([this] { terminate(); });
     display_->setConnectionLostHandler([this] { connectionLost(); });
 }
 
@@ -92,15 +108,13 @@ std::unique_ptr<PanelWindow> LinuxApplication::makePanelWindow(const Rect& conte
 }
 
 int LinuxApplication::run() {
-    sigint_ = SourceId(g_unix_signal_add(SIGINT, &LinuxApplication::onSignal, this));
-    sigterm_ = SourceId(g_unix_signal_add(SIGTERM, &LinuxApplication::onSignal, this));
     mainQueue_.async([this] {
         if (didFinishLaunching_)
             didFinishLaunching_();
     });
     g_main_loop_run(loop_.get());
-    sigint_.reset();
-    sigterm_.reset();
+    // From here on a signal ends the process the default way; nothing is left to save.
+    signals_.reset();
     return exitStatus_;
 }
 
@@ -114,23 +128,18 @@ void LinuxApplication::terminate() {
     g_main_loop_quit(loop_.get());
 }
 
-gboolean LinuxApplication::onSignal(gpointer data) {
-    static_cast<LinuxApplication*>(data)->terminate();
-    return G_SOURCE_CONTINUE;
-}
-
 void LinuxApplication::connectionLost() {
     if (terminating_)
         return;
     terminating_ = true;
-    standardError().write(std::string("ledgemeter: lost the connection to ") + display_->name() +
-                          "\n");
+    display_->reportLost();
     exitStatus_ = 1;
     g_main_loop_quit(loop_.get());
 }
 
 std::unique_ptr<PlatformApplication> openPlatformApplication(const Environment& environment,
                                                              std::string& error) {
+    auto signals = std::make_unique<QuitSignals>();
     const std::optional<Size> notch = notchFrom(environment);
     DisplaySession session;
     session.waylandDisplay = environment.get("WAYLAND_DISPLAY");
@@ -145,14 +154,15 @@ std::unique_ptr<PlatformApplication> openPlatformApplication(const Environment& 
     debugLine(choice.reason);
     if (choice.backend == DisplayBackend::Wayland)
         return std::make_unique<LinuxApplication>(
-            std::make_unique<WaylandDisplay>(std::move(wayland), notch), environment);
+            std::move(signals), std::make_unique<WaylandDisplay>(std::move(wayland), notch),
+            environment);
     wayland.reset();
     const auto display = environment.get("DISPLAY");
     auto x = XConnection::open(display ? display->c_str() : nullptr, error);
     if (!x)
         return nullptr;
-    return std::make_unique<LinuxApplication>(std::make_unique<X11Display>(std::move(x), notch),
-                                              environment);
+    return std::make_unique<LinuxApplication>(
+        std::move(signals), std::make_unique<X11Display>(std::move(x), notch), environment);
 }
 
 }  // namespace lm

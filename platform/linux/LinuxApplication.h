@@ -14,6 +14,23 @@
 
 namespace lm {
 
+// SIGINT and SIGTERM, caught from the start on, before the display is opened: a signal that
+// comes while the program starts waits for the loop's first turn and then ends the program
+// cleanly instead of killing it. Not movable: the sources point at it.
+class QuitSignals {
+  public:
+    QuitSignals();
+    QuitSignals(const QuitSignals&) = delete;
+    QuitSignals& operator=(const QuitSignals&) = delete;
+    void setHandler(std::function<void()> handler) { handler_ = std::move(handler); }
+
+  private:
+    static gboolean onSignal(gpointer self);
+    std::function<void()> handler_;
+    SourceId sigint_;
+    SourceId sigterm_;
+};
+
 // The window system the panel lives in: an X display or a Wayland compositor.
 class DisplayConnection {
   public:
@@ -24,8 +41,8 @@ class DisplayConnection {
                                                          const Rect& contentRect) = 0;
     virtual void flush() = 0;
     virtual void setConnectionLostHandler(std::function<void()> handler) = 0;
-    // "the X display", "the Wayland compositor"
-    virtual const char* name() const = 0;
+    // Says once on standard error that the connection is gone.
+    virtual void reportLost() = 0;
     // The X connection, for services only X offers (a key grab); null on Wayland.
     virtual XConnection* xConnection() { return nullptr; }
 };
@@ -33,7 +50,9 @@ class DisplayConnection {
 // The application on a display with the GLib default main loop.
 class LinuxApplication final : public PlatformApplication {
   public:
-    LinuxApplication(std::unique_ptr<DisplayConnection> display, const Environment& environment);
+    LinuxApplication(std::unique_ptr<QuitSignals> signals,
+                     std::unique_ptr<DisplayConnection> display,
+                     const Environment& environment);
     ~LinuxApplication() override;
 
     MainQueue& mainQueue() override { return mainQueue_; }
@@ -56,16 +75,14 @@ class LinuxApplication final : public PlatformApplication {
     XConnection* xConnection() { return display_->xConnection(); }
 
   private:
-    static gboolean onSignal(gpointer self);
     void connectionLost();
 
+    std::unique_ptr<QuitSignals> signals_;
     std::unique_ptr<DisplayConnection> display_;
     GLibMainQueue mainQueue_;
     ThreadQueueFactory queues_;
     KeyFileSettings settings_;
     MainLoopPtr loop_;
-    SourceId sigint_;
-    SourceId sigterm_;
     std::function<void()> didFinishLaunching_;
     std::function<void()> willTerminate_;
     bool terminating_ = false;
