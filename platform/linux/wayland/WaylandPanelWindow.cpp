@@ -315,17 +315,32 @@ Point WaylandPanelWindow::toGlobal(double x, double y) const {
 }
 
 void WaylandPanelWindow::pointerEntered(double x, double y) {
-    pointer_.seen(toGlobal(x, y));
-    view_.mouseEntered();
+    pointerInside_ = false;
+    pointerMoved(x, y);
 }
 
+// While a button is held the compositor keeps sending motion to the surface the press was
+// on, also from outside it, and the leave only when the button goes up; like an X window,
+// the panel reports the crossing when it happens.
 void WaylandPanelWindow::pointerMoved(double x, double y) {
-    pointer_.seen(toGlobal(x, y));
+    const Point p = toGlobal(x, y);
+    const bool inside = inputRegion_.contains({x, y});
+    pointer_.seen(inside ? p : outsideOf(frame_, p));
+    if (inside == pointerInside_)
+        return;
+    pointerInside_ = inside;
+    if (inside)
+        view_.mouseEntered();
+    else
+        view_.mouseExited();
 }
 
 void WaylandPanelWindow::pointerLeft() {
     pointer_.seen(outsideOf(frame_, pointer_.mouseLocation()));
-    view_.mouseExited();
+    if (pointerInside_) {
+        pointerInside_ = false;
+        view_.mouseExited();
+    }
 }
 
 void WaylandPanelWindow::pointerPressed(std::uint32_t button) {

@@ -96,7 +96,9 @@ class WaylandPanelWindow final : public PanelWindow, private PointerClient {
     bool configured_ = false;
     // Where the compositor shows the surface, from its last configure event.
     Rect shownFrame_;
+    // Surface-local, whole units; where the pointer counts as on the panel.
     Rect inputRegion_;
+    bool pointerInside_ = false;
 
     ShmBuffers buffers_;
     bool waitingForBuffer_ = false;
