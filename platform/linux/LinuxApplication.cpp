@@ -5,10 +5,75 @@
 #include <csignal>
 
 #include "hud/StatsView.h"
+#include "platform/linux/DisplayBackend.h"
+#include "platform/linux/wayland/WaylandPanelWindow.h"
+#include "platform/linux/wayland/WaylandScreenList.h"
 #include "platform/linux/x11/ScreenLayout.h"
 #include "platform/linux/x11/XPanelWindow.h"
+#include "platform/linux/x11/XPointerLocation.h"
+#include "platform/linux/x11/XScreenList.h"
 
 namespace lm {
+
+namespace {
+
+class X11Display final : public DisplayConnection {
+  public:
+    explicit X11Display(std::unique_ptr<XConnection> x)
+        : x_(std::move(x)), screens_(*x_, std::nullopt), pointer_(*x_, screens_) {}
+    ScreenList& screens() override { return screens_; }
+    PointerLocation& pointer() override { return pointer_; }
+    void setNotch(std::optional<Size> notch) override { screens_.setNotch(notch); }
+    std::unique_ptr<PanelWindow> makePanelWindow(MainQueue& mainQueue, View& view,
+                                                 const Rect& contentRect) override {
+        return std::make_unique<XPanelWindow>(*x_, screens_, mainQueue, view, contentRect);
+    }
+    void flush() override { xcb_flush(x_->get()); }
+    void setConnectionLostHandler(std::function<void()> handler) override {
+        x_->setConnectionLostHandler(std::move(handler));
+    }
+    void reportLost() override { reportDisplayLost(); }
+    XConnection* xConnection() override { return x_.get(); }
+
+  private:
+    std::unique_ptr<XConnection> x_;
+    XScreenList screens_;
+    XPointerLocation pointer_;
+};
+
+class WaylandDisplay final : public DisplayConnection {
+  public:
+    explicit WaylandDisplay(std::unique_ptr<WaylandConnection> wayland)
+        : wayland_(std::move(wayland)), screens_(*wayland_, std::nullopt) {
+        wayland_->attachToMainContext();
+    }
+    ScreenList& screens() override { return screens_; }
+    PointerLocation& pointer() override { return pointer_; }
+    void setNotch(std::optional<Size> notch) override { screens_.setNotch(notch); }
+    std::unique_ptr<PanelWindow> makePanelWindow(MainQueue& mainQueue, View& view,
+                                                 const Rect& contentRect) override {
+        return std::make_unique<WaylandPanelWindow>(*wayland_, screens_, pointer_, mainQueue,
+                                                    view, contentRect);
+    }
+    void flush() override { wayland_->flush(); }
+    void setConnectionLostHandler(std::function<void()> handler) override {
+        wayland_->setConnectionLostHandler(std::move(handler));
+    }
+    void reportLost() override {
+        standardError().write("ledgemeter: lost the connection to the Wayland compositor\n");
+    }
+
+  private:
+    std::unique_ptr<WaylandConnection> wayland_;
+    WaylandScreenList screens_;
+    WaylandPointerLocation pointer_;
+};
+
+void debugLine(const std::string& text) {
+    g_log("ledgemeter", G_LOG_LEVEL_DEBUG, "display: %s", text.c_str());
+}
+
+}  // namespace
 
 QuitSignals::QuitSignals()
     : sigint_(g_unix_signal_add(SIGINT, &QuitSignals::onSignal, this)),
@@ -22,22 +87,21 @@ gboolean QuitSignals::onSignal(gpointer data) {
 }
 
 LinuxApplication::LinuxApplication(std::unique_ptr<QuitSignals> signals,
-                                   std::unique_ptr<XConnection> x, const Environment& environment)
+                                   std::unique_ptr<DisplayConnection> display,
+                                   const Environment& environment)
     : signals_(std::move(signals)),
-      x_(std::move(x)),
-      screens_(*x_, std::nullopt),
-      pointer_(*x_, screens_),
+      display_(std::move(display)),
       settings_(userConfigRoot(environment)),
       loop_(g_main_loop_new(nullptr, FALSE)) {
     signals_->setHandler([this] { terminate(); });
-    x_->setConnectionLostHandler([this] { connectionLost(); });
+    display_->setConnectionLostHandler([this] { connectionLost(); });
 }
 
 LinuxApplication::~LinuxApplication() = default;
 
 std::unique_ptr<PanelWindow> LinuxApplication::makePanelWindow(const Rect& contentRect,
                                                                StatsView& view) {
-    return std::make_unique<XPanelWindow>(*x_, screens_, mainQueue_, view, contentRect);
+    return display_->makePanelWindow(mainQueue_, view, contentRect);
 }
 
 std::optional<Size> LinuxApplication::detectedNotch() const {
@@ -61,7 +125,7 @@ void LinuxApplication::terminate() {
     terminating_ = true;
     if (willTerminate_)
         willTerminate_();
-    xcb_flush(x_->get());
+    display_->flush();
     g_main_loop_quit(loop_.get());
 }
 
@@ -69,7 +133,7 @@ void LinuxApplication::connectionLost() {
     if (terminating_)
         return;
     terminating_ = true;
-    reportDisplayLost();
+    display_->reportLost();
     exitStatus_ = 1;
     g_main_loop_quit(loop_.get());
 }
@@ -77,11 +141,28 @@ void LinuxApplication::connectionLost() {
 std::unique_ptr<PlatformApplication> openPlatformApplication(const Environment& environment,
                                                              std::string& error) {
     auto signals = std::make_unique<QuitSignals>();
+    DisplaySession session;
+    session.waylandDisplay = environment.get("WAYLAND_DISPLAY");
+    std::unique_ptr<WaylandConnection> wayland;
+    if (wantsWayland(session.waylandDisplay)) {
+        std::string waylandError;
+        wayland = WaylandConnection::open(session.waylandDisplay->c_str(), waylandError);
+        session.waylandConnected = wayland != nullptr;
+        session.layerShellOffered = wayland && wayland->layerShell();
+    }
+    const DisplayChoice choice = chooseDisplayBackend(session);
+    debugLine(choice.reason);
+    if (choice.backend == DisplayBackend::Wayland)
+        return std::make_unique<LinuxApplication>(
+            std::move(signals), std::make_unique<WaylandDisplay>(std::move(wayland)),
+            environment);
+    wayland.reset();
     const auto display = environment.get("DISPLAY");
     auto x = XConnection::open(display ? display->c_str() : nullptr, error);
     if (!x)
         return nullptr;
-    return std::make_unique<LinuxApplication>(std::move(signals), std::move(x), environment);
+    return std::make_unique<LinuxApplication>(
+        std::move(signals), std::make_unique<X11Display>(std::move(x)), environment);
 }
 
 }  // namespace lm

@@ -5,13 +5,12 @@
 #include <string>
 
 #include "platform/Application.h"
+#include "platform/View.h"
 #include "platform/linux/GLibHandles.h"
 #include "platform/linux/loop/GLibMainQueue.h"
 #include "platform/linux/desktop/KeyFileSettings.h"
 #include "platform/linux/loop/ThreadQueues.h"
 #include "platform/linux/x11/XConnection.h"
-#include "platform/linux/x11/XPointerLocation.h"
-#include "platform/linux/x11/XScreenList.h"
 
 namespace lm {
 
@@ -32,21 +31,39 @@ class QuitSignals {
     SourceId sigterm_;
 };
 
-// The application on an X display with the GLib default main loop. Other Linux services
-// (a key grab, for one) reach the display through xConnection().
+// The window system the panel lives in: an X display or a Wayland compositor.
+class DisplayConnection {
+  public:
+    virtual ~DisplayConnection() = default;
+    virtual ScreenList& screens() = 0;
+    virtual PointerLocation& pointer() = 0;
+    // Where the camera housing is, or none; the screens report it from the next query on.
+    virtual void setNotch(std::optional<Size> notch) = 0;
+    virtual std::unique_ptr<PanelWindow> makePanelWindow(MainQueue& mainQueue, View& view,
+                                                         const Rect& contentRect) = 0;
+    virtual void flush() = 0;
+    virtual void setConnectionLostHandler(std::function<void()> handler) = 0;
+    // Says once on standard error that the connection is gone.
+    virtual void reportLost() = 0;
+    // The X connection, for services only X offers (a key grab); null on Wayland.
+    virtual XConnection* xConnection() { return nullptr; }
+};
+
+// The application on a display with the GLib default main loop.
 class LinuxApplication final : public PlatformApplication {
   public:
-    LinuxApplication(std::unique_ptr<QuitSignals> signals, std::unique_ptr<XConnection> x,
+    LinuxApplication(std::unique_ptr<QuitSignals> signals,
+                     std::unique_ptr<DisplayConnection> display,
                      const Environment& environment);
     ~LinuxApplication() override;
 
     MainQueue& mainQueue() override { return mainQueue_; }
     QueueFactory& queueFactory() override { return queues_; }
-    ScreenList& screenList() override { return screens_; }
-    PointerLocation& pointerLocation() override { return pointer_; }
+    ScreenList& screenList() override { return display_->screens(); }
+    PointerLocation& pointerLocation() override { return display_->pointer(); }
     Settings& settings() override { return settings_; }
     std::unique_ptr<PanelWindow> makePanelWindow(const Rect& contentRect, StatsView& view) override;
-    void setNotch(std::optional<Size> notch) override { screens_.setNotch(notch); }
+    void setNotch(std::optional<Size> notch) override { display_->setNotch(notch); }
     std::optional<Size> detectedNotch() const override;
 
     void setDidFinishLaunchingHandler(std::function<void()> handler) override {
@@ -58,17 +75,16 @@ class LinuxApplication final : public PlatformApplication {
     int run() override;
     void terminate() override;
 
-    XConnection& xConnection() { return *x_; }
+    // Null unless the panel is on an X display.
+    XConnection* xConnection() { return display_->xConnection(); }
 
   private:
     void connectionLost();
 
     std::unique_ptr<QuitSignals> signals_;
-    std::unique_ptr<XConnection> x_;
+    std::unique_ptr<DisplayConnection> display_;
     GLibMainQueue mainQueue_;
     ThreadQueueFactory queues_;
-    XScreenList screens_;
-    XPointerLocation pointer_;
     KeyFileSettings settings_;
     MainLoopPtr loop_;
     std::function<void()> didFinishLaunching_;

@@ -44,11 +44,12 @@ class LinuxShellPlatform : public ShellPlatform {
         statusBar_ = makeTrayStatusBar({identity.id, icons}, app.mainQueue());
         login_ = makeLoginService(identity.loginEntry);
         dialogs_ = makeDialogs({identity.iconName, icons});
-        if (auto* linuxApp = dynamic_cast<LinuxApplication*>(&app)) {
-            XConnection& x = linuxApp->xConnection();
-            hotKeys_ = std::make_unique<X11HotKeyService>(x.get(), x.root());
+        auto* linuxApp = dynamic_cast<LinuxApplication*>(&app);
+        // On Wayland no client may grab a key; the compositor's own binding runs --toggle.
+        if (XConnection* x = linuxApp ? linuxApp->xConnection() : nullptr) {
+            hotKeys_ = std::make_unique<X11HotKeyService>(x->get(), x->root());
             X11HotKeyService* keys = hotKeys_.get();
-            keyPresses_ = x.subscribe(
+            keyPresses_ = x->subscribe(
                 [keys](const xcb_generic_event_t* event) { return keys->handleEvent(event); });
         }
     }

@@ -69,6 +69,8 @@ class XServer:
     def env(self):
         env = dict(os.environ)
         env["DISPLAY"] = self.display
+        # Run inside a Wayland session, the program would take the compositor instead.
+        env.pop("WAYLAND_DISPLAY", None)
         return env
 
     def run(self, *args, check_status=True):

@@ -8,8 +8,6 @@
 
 namespace lm {
 
-namespace {
-
 Rect intersection(const Rect& a, const Rect& b) {
     const double x0 = std::max(a.minX(), b.minX());
     const double y0 = std::max(a.minY(), b.minY());
@@ -19,6 +17,8 @@ Rect intersection(const Rect& a, const Rect& b) {
         return {};
     return {x0, y0, x1 - x0, y1 - y0};
 }
+
+namespace {
 
 Rect pixels(const MonitorPixels& m) {
     return {double(m.x), double(m.y), double(m.width), double(m.height)};

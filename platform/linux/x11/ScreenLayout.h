@@ -36,6 +36,9 @@ struct GlobalSpace {
     PixelRect toX(const Rect& global) const;
 };
 
+// The common part of two rectangles; empty (all zero) when they do not overlap.
+Rect intersection(const Rect& a, const Rect& b);
+
 // Xft.dpi from the RESOURCE_MANAGER text, divided by 96 and rounded; 1 when absent or odd.
 double backingScaleFromResources(std::string_view resources);
 

@@ -12,13 +12,6 @@ namespace {
 
 // About one frame of a 60 Hz display.
 constexpr guint kAnimationStepMs = 16;
-// Below GTK's redraw priority's neighbours, above ordinary idle work.
-constexpr gint kRedrawPriority = G_PRIORITY_HIGH_IDLE + 10;
-
-struct RedrawSource {
-    GSource base;
-    XPanelWindow* window;
-};
 
 xcb_visualtype_t* findVisual(xcb_screen_t* screen, std::uint8_t depth, xcb_visualid_t id) {
     for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
@@ -32,15 +25,6 @@ xcb_visualtype_t* findVisual(xcb_screen_t* screen, std::uint8_t depth, xcb_visua
     return nullptr;
 }
 
-double lerp(double a, double b, double p) {
-    return a + (b - a) * p;
-}
-
-Rect lerp(const Rect& a, const Rect& b, double p) {
-    return {lerp(a.x, b.x, p), lerp(a.y, b.y, p), lerp(a.width, b.width, p),
-            lerp(a.height, b.height, p)};
-}
-
 }  // namespace
 
 XPanelWindow::XPanelWindow(XConnection& x, XScreenList& screens, MainQueue& mainQueue, View& view,
@@ -49,18 +33,11 @@ XPanelWindow::XPanelWindow(XConnection& x, XScreenList& screens, MainQueue& main
     createWindow(contentRect);
     subscription_ = x_.subscribe([this](const xcb_generic_event_t* e) { return onEvent(e); });
 
-    static GSourceFuncs funcs = {&XPanelWindow::redrawPrepare,
-                                 &XPanelWindow::redrawCheck,
-                                 &XPanelWindow::redrawDispatch,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr};
-    GSource* raw = g_source_new(&funcs, sizeof(RedrawSource));
-    reinterpret_cast<RedrawSource*>(raw)->window = this;
-    g_source_set_priority(raw, kRedrawPriority);
-    g_source_set_name(raw, "panel redraw");
-    redrawSource_.reset(raw);
-    g_source_attach(raw, nullptr);
+    redrawSource_ = makeRedrawSource([this] { return needsRedraw(); },
+                                     [this] {
+                                         redraw();
+                                         xcb_flush(x_.get());
+                                     });
 
     view_.setWindowBackingScale(space_.scale);
     view_.updateTrackingAreas();
@@ -71,7 +48,6 @@ XPanelWindow::~XPanelWindow() {
     redrawSource_.reset();
     subscription_.reset();
     windowSurface_.reset();
-    backBuffer_.reset();
     xcb_destroy_window(x_.get(), window_);
     if (colormap_ != XCB_NONE)
         xcb_free_colormap(x_.get(), colormap_);
@@ -128,7 +104,7 @@ void XPanelWindow::refreshSpace() {
     if (space.scale != space_.scale) {
         space_ = space;
         view_.setWindowBackingScale(space_.scale);
-        fullRedraw_ = true;
+        canvas_.invalidate();
     }
     space_ = space;
 }
@@ -144,8 +120,6 @@ void XPanelWindow::applyFrame(const Rect& frame) {
                              XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
                                  XCB_CONFIG_WINDOW_HEIGHT,
                              values);
-        if (px.width != pixels_.width || px.height != pixels_.height)
-            fullRedraw_ = true;
         pixels_ = px;
     }
     if (!(oldSize == frame.size()) && contentResized_)
@@ -171,7 +145,7 @@ void XPanelWindow::orderFrontRegardless() {
     if (!mapped_) {
         xcb_map_window(x_.get(), window_);
         mapped_ = true;
-        fullRedraw_ = true;
+        canvas_.invalidate();
     }
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(x_.get(), window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
@@ -199,7 +173,7 @@ void XPanelWindow::animate(const Rect& toFrame, double toViewAlpha, double durat
             mainQueue_.async(std::move(completion));
         return;
     }
-    animation_ = Animation{frame_,
+    animation_ = PanelAnimation{frame_,
                            toFrame,
                            view_.alphaValue(),
                            toViewAlpha,
@@ -223,16 +197,13 @@ void XPanelWindow::supersedeAnimation() {
 
 gboolean XPanelWindow::stepAnimation(gpointer data) {
     auto* self = static_cast<XPanelWindow*>(data);
-    Animation& a = *self->animation_;
-    const double elapsed = double(g_get_monotonic_time() - a.startMicros) / 1e6;
-    const double t = std::min(1.0, elapsed / a.duration);
-    const bool done = t >= 1;
-    const double p = done ? 1.0 : a.curve.valueAt(t);
-    self->applyFrame(done ? a.toFrame : lerp(a.fromFrame, a.toFrame, p));
-    self->view_.setAlphaValue(done ? a.toAlpha : lerp(a.fromAlpha, a.toAlpha, p));
+    PanelAnimation& a = *self->animation_;
+    const PanelAnimation::Step step = a.at(g_get_monotonic_time());
+    self->applyFrame(step.frame);
+    self->view_.setAlphaValue(step.alpha);
     self->redraw();
     xcb_flush(self->x_.get());
-    if (!done)
+    if (!step.done)
         return G_SOURCE_CONTINUE;
     // The source removes itself by returning; forget its id first.
     self->animationTimer_.release();
@@ -271,7 +242,7 @@ bool XPanelWindow::onEvent(const xcb_generic_event_t* event) {
             const auto* e = reinterpret_cast<const xcb_expose_event_t*>(event);
             if (e->window != window_)
                 return false;
-            fullRedraw_ = true;
+            canvas_.invalidate();
             return true;
         }
         default:
@@ -279,113 +250,29 @@ bool XPanelWindow::onEvent(const xcb_generic_event_t* event) {
     }
 }
 
-std::uint64_t XPanelWindow::layerSignature() const {
-    // Change counts only grow, so their sum changes whenever any of them does.
-    std::uint64_t sum = view_.sublayers().size();
-    for (const auto& layer : view_.sublayers())
-        sum += layer->changeCount();
-    return sum;
-}
-
-namespace {
-
-Rect viewInWindow(const View& view, const Rect& windowFrame) {
-    const Rect f = view.frame();
-    return {f.x, windowFrame.height - (f.y + f.height), f.width, f.height};
-}
-
-}  // namespace
-
 bool XPanelWindow::needsRedraw() const {
-    if (!mapped_)
-        return false;
-    if (fullRedraw_)
-        return true;
-    const double alpha = view_.alphaValue();
-    // Nothing of a transparent view shows, whatever changes inside it.
-    if (alpha <= 0)
-        return drawnAlpha_ > 0;
-    return alpha != drawnAlpha_ || view_.needsLayout() || view_.needsDisplay() ||
-           !(viewInWindow(view_, frame_) == drawnViewFrame_) || layerSignature() != drawnSignature_;
-}
-
-void XPanelWindow::ensureBuffers(int width, int height) {
-    if (!backBuffer_ || cairo_image_surface_get_width(backBuffer_.get()) != width ||
-        cairo_image_surface_get_height(backBuffer_.get()) != height) {
-        backBuffer_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-        fullRedraw_ = true;
-    }
-    if (!windowSurface_)
-        windowSurface_.reset(cairo_xcb_surface_create(x_.get(), window_, visual_, width, height));
-    else
-        cairo_xcb_surface_set_size(windowSurface_.get(), width, height);
+    return mapped_ && canvas_.needsRedraw(view_, frame_.size());
 }
 
 void XPanelWindow::redraw() {
     if (!mapped_)
         return;
-    ensureBuffers(pixels_.width, pixels_.height);
-    const double s = space_.scale;
-    const double alpha = std::clamp(view_.alphaValue(), 0.0, 1.0);
-    const Rect placed = viewInWindow(view_, frame_);
-
-    CairoContext cr(cairo_create(backBuffer_.get()));
-    bool all = fullRedraw_ || (alpha <= 0 && drawnAlpha_ > 0) ||
-               (alpha > 0 && (drawnAlpha_ <= 0 || !(placed == drawnViewFrame_)));
-    Rect damage;  // pixels
-    if (all) {
-        cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
-        cairo_paint(cr.get());
-        cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
-    }
-    if (alpha > 0) {
-        cairo_scale(cr.get(), s, s);
-        cairo_translate(cr.get(), placed.x, placed.y);
-        const Rect changed = renderer_.render(
-            cr.get(), view_, s, alpha,
-            all ? ViewRenderer::Mode::Everything : ViewRenderer::Mode::ChangedOnly);
-        if (!all && changed.width > 0 && changed.height > 0) {
-            const double x0 = std::floor((placed.x + changed.x) * s);
-            const double y0 = std::floor((placed.y + changed.y) * s);
-            const double x1 = std::ceil((placed.x + changed.maxX()) * s);
-            const double y1 = std::ceil((placed.y + changed.maxY()) * s);
-            damage = {x0, y0, x1 - x0, y1 - y0};
-        }
-    }
-    cr.reset();
-    if (all)
-        damage = {0, 0, double(pixels_.width), double(pixels_.height)};
-
+    const Rect damage =
+        canvas_.redraw(view_, frame_.size(), space_.scale, pixels_.width, pixels_.height);
+    if (!windowSurface_)
+        windowSurface_.reset(cairo_xcb_surface_create(x_.get(), window_, visual_, pixels_.width,
+                                                      pixels_.height));
+    else
+        cairo_xcb_surface_set_size(windowSurface_.get(), pixels_.width, pixels_.height);
     if (damage.width > 0 && damage.height > 0) {
-        cairo_surface_flush(backBuffer_.get());
         CairoContext out(cairo_create(windowSurface_.get()));
         cairo_set_operator(out.get(), CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(out.get(), backBuffer_.get(), 0, 0);
+        cairo_set_source_surface(out.get(), canvas_.image(), 0, 0);
         cairo_rectangle(out.get(), damage.x, damage.y, damage.width, damage.height);
         cairo_fill(out.get());
         out.reset();
         cairo_surface_flush(windowSurface_.get());
     }
-    drawnAlpha_ = alpha;
-    drawnViewFrame_ = placed;
-    drawnSignature_ = layerSignature();
-    fullRedraw_ = false;
-}
-
-gboolean XPanelWindow::redrawPrepare(GSource* source, gint* timeout) {
-    *timeout = -1;
-    return reinterpret_cast<RedrawSource*>(source)->window->needsRedraw();
-}
-
-gboolean XPanelWindow::redrawCheck(GSource* source) {
-    return reinterpret_cast<RedrawSource*>(source)->window->needsRedraw();
-}
-
-gboolean XPanelWindow::redrawDispatch(GSource* source, GSourceFunc, gpointer) {
-    XPanelWindow* self = reinterpret_cast<RedrawSource*>(source)->window;
-    self->redraw();
-    xcb_flush(self->x_.get());
-    return G_SOURCE_CONTINUE;
 }
 
 }  // namespace lm

@@ -11,9 +11,8 @@
 #include "platform/PanelWindow.h"
 #include "platform/View.h"
 #include "platform/linux/draw/CairoHandles.h"
-#include "platform/linux/draw/CubicBezier.h"
 #include "platform/linux/GLibHandles.h"
-#include "platform/linux/draw/ViewRenderer.h"
+#include "platform/linux/draw/PanelCanvas.h"
 #include "platform/linux/x11/XConnection.h"
 #include "platform/linux/x11/XScreenList.h"
 
@@ -49,15 +48,6 @@ class XPanelWindow final : public PanelWindow {
     bool isAnimating() const { return animation_.has_value(); }
 
   private:
-    struct Animation {
-        Rect fromFrame, toFrame;
-        double fromAlpha, toAlpha;
-        double duration;
-        CubicBezier curve;
-        std::int64_t startMicros;
-        std::function<void()> completion;
-    };
-
     void createWindow(const Rect& contentRect);
     void refreshSpace();
     void applyFrame(const Rect& frame);
@@ -66,12 +56,6 @@ class XPanelWindow final : public PanelWindow {
     bool onEvent(const xcb_generic_event_t* event);
     bool needsRedraw() const;
     void redraw();
-    void ensureBuffers(int width, int height);
-    std::uint64_t layerSignature() const;
-
-    static gboolean redrawPrepare(GSource* source, gint* timeout);
-    static gboolean redrawCheck(GSource* source);
-    static gboolean redrawDispatch(GSource* source, GSourceFunc, gpointer);
 
     XConnection& x_;
     XScreenList& screens_;
@@ -88,14 +72,9 @@ class XPanelWindow final : public PanelWindow {
     bool mapped_ = false;
 
     CairoSurface windowSurface_;
-    CairoSurface backBuffer_;
-    ViewRenderer renderer_;
-    bool fullRedraw_ = true;
-    double drawnAlpha_ = -1;
-    Rect drawnViewFrame_;
-    std::uint64_t drawnSignature_ = 0;
+    PanelCanvas canvas_;
 
-    std::optional<Animation> animation_;
+    std::optional<PanelAnimation> animation_;
     SourceId animationTimer_;
     SourcePtr redrawSource_;
     XConnection::Subscription subscription_;

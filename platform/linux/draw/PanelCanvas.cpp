@@ -1,0 +1,139 @@
+#include "platform/linux/draw/PanelCanvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lm {
+
+namespace {
+
+struct RedrawSource {
+    GSource base;
+    std::function<bool()>* needed;
+    std::function<void()>* redraw;
+};
+
+gboolean redrawPrepare(GSource* source, gint* timeout) {
+    *timeout = -1;
+    return (*reinterpret_cast<RedrawSource*>(source)->needed)();
+}
+
+gboolean redrawCheck(GSource* source) {
+    return (*reinterpret_cast<RedrawSource*>(source)->needed)();
+}
+
+gboolean redrawDispatch(GSource* source, GSourceFunc, gpointer) {
+    (*reinterpret_cast<RedrawSource*>(source)->redraw)();
+    return G_SOURCE_CONTINUE;
+}
+
+void redrawFinalize(GSource* source) {
+    auto* s = reinterpret_cast<RedrawSource*>(source);
+    delete s->needed;
+    delete s->redraw;
+}
+
+double lerp(double a, double b, double p) {
+    return a + (b - a) * p;
+}
+
+Rect lerp(const Rect& a, const Rect& b, double p) {
+    return {lerp(a.x, b.x, p), lerp(a.y, b.y, p), lerp(a.width, b.width, p),
+            lerp(a.height, b.height, p)};
+}
+
+}  // namespace
+
+SourcePtr makeRedrawSource(std::function<bool()> needed, std::function<void()> redraw) {
+    static GSourceFuncs funcs = {&redrawPrepare, &redrawCheck, &redrawDispatch,
+                                 &redrawFinalize, nullptr,     nullptr};
+    GSource* raw = g_source_new(&funcs, sizeof(RedrawSource));
+    auto* s = reinterpret_cast<RedrawSource*>(raw);
+    s->needed = new std::function<bool()>(std::move(needed));
+    s->redraw = new std::function<void()>(std::move(redraw));
+    g_source_set_priority(raw, G_PRIORITY_HIGH_IDLE + 10);
+    g_source_set_name(raw, "panel redraw");
+    g_source_attach(raw, nullptr);
+    return SourcePtr(raw);
+}
+
+PanelAnimation::Step PanelAnimation::at(std::int64_t nowMicros) const {
+    const double elapsed = double(nowMicros - startMicros) / 1e6;
+    const double t = std::min(1.0, elapsed / duration);
+    if (t >= 1)
+        return {toFrame, toAlpha, true};
+    const double p = curve.valueAt(t);
+    return {lerp(fromFrame, toFrame, p), lerp(fromAlpha, toAlpha, p), false};
+}
+
+Rect PanelCanvas::viewInPanel(const View& view, Size panelSize) {
+    const Rect f = view.frame();
+    return {f.x, panelSize.height - (f.y + f.height), f.width, f.height};
+}
+
+std::uint64_t PanelCanvas::layerSignature(const View& view) const {
+    // Change counts only grow, so their sum changes whenever any of them does.
+    std::uint64_t sum = view.sublayers().size();
+    for (const auto& layer : view.sublayers())
+        sum += layer->changeCount();
+    return sum;
+}
+
+bool PanelCanvas::needsRedraw(const View& view, Size panelSize) const {
+    if (fullRedraw_)
+        return true;
+    const double alpha = view.alphaValue();
+    // Nothing of a transparent view shows, whatever changes inside it.
+    if (alpha <= 0)
+        return drawnAlpha_ > 0;
+    return alpha != drawnAlpha_ || view.needsLayout() || view.needsDisplay() ||
+           !(viewInPanel(view, panelSize) == drawnViewFrame_) ||
+           layerSignature(view) != drawnSignature_;
+}
+
+Rect PanelCanvas::redraw(View& view, Size panelSize, double scale, int pixelWidth,
+                         int pixelHeight) {
+    if (!image_ || cairo_image_surface_get_width(image_.get()) != pixelWidth ||
+        cairo_image_surface_get_height(image_.get()) != pixelHeight) {
+        image_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight));
+        fullRedraw_ = true;
+    }
+    const double s = scale;
+    const double alpha = std::clamp(view.alphaValue(), 0.0, 1.0);
+    const Rect placed = viewInPanel(view, panelSize);
+
+    CairoContext cr(cairo_create(image_.get()));
+    const bool all = fullRedraw_ || (alpha <= 0 && drawnAlpha_ > 0) ||
+                     (alpha > 0 && (drawnAlpha_ <= 0 || !(placed == drawnViewFrame_)));
+    Rect damage;
+    if (all) {
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr.get());
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+    }
+    if (alpha > 0) {
+        cairo_scale(cr.get(), s, s);
+        cairo_translate(cr.get(), placed.x, placed.y);
+        const Rect changed = renderer_.render(
+            cr.get(), view, s, alpha,
+            all ? ViewRenderer::Mode::Everything : ViewRenderer::Mode::ChangedOnly);
+        if (!all && changed.width > 0 && changed.height > 0) {
+            const double x0 = std::floor((placed.x + changed.x) * s);
+            const double y0 = std::floor((placed.y + changed.y) * s);
+            const double x1 = std::ceil((placed.x + changed.maxX()) * s);
+            const double y1 = std::ceil((placed.y + changed.maxY()) * s);
+            damage = {x0, y0, x1 - x0, y1 - y0};
+        }
+    }
+    cr.reset();
+    cairo_surface_flush(image_.get());
+    if (all)
+        damage = {0, 0, double(pixelWidth), double(pixelHeight)};
+    drawnAlpha_ = alpha;
+    drawnViewFrame_ = placed;
+    drawnSignature_ = layerSignature(view);
+    fullRedraw_ = false;
+    return damage;
+}
+
+}  // namespace lm

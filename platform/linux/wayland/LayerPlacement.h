@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Geometry.h"
+
+namespace lm {
+
+// The panel is a layer surface anchored to the top edge of one output only, so the
+// compositor centres it horizontally; its vertical place is the top margin. Frames here are
+// global points (origin bottom-left of the first output, y up); at a Wayland output's
+// logical coordinates one point is one logical unit.
+struct LayerRequest {
+    std::uint32_t width = 1;
+    std::uint32_t height = 1;
+    // From the output's top edge down to the surface's top; negative reaches above it.
+    std::int32_t marginTop = 0;
+    friend bool operator==(const LayerRequest&, const LayerRequest&) = default;
+};
+
+// What to ask for so that the surface covers `frame` on `output`; never empty.
+LayerRequest layerRequestFor(const Rect& frame, const Rect& output);
+
+// Where the surface is after a configure event of `width` x `height` answered `request`:
+// a zero dimension leaves the requested one, and the horizontal place is the compositor's
+// whole-unit centring.
+Rect frameFromConfigure(std::uint32_t width, std::uint32_t height, const LayerRequest& request,
+                        const Rect& output);
+
+// The pointer left the panel: a point from its last position that lies outside `frame`
+// (the nearest one across the nearest edge), so "is the pointer inside" answers no.
+Point outsideOf(const Rect& frame, Point last);
+
+}  // namespace lm

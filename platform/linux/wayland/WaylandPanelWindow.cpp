@@ -1,0 +1,351 @@
+#include "platform/linux/wayland/WaylandPanelWindow.h"
+
+#include <glib.h>
+#include <linux/input-event-codes.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace lm {
+
+const zwlr_layer_surface_v1_listener WaylandPanelWindow::kLayerListener = {
+    [](void* data, zwlr_layer_surface_v1*, std::uint32_t serial, std::uint32_t width,
+       std::uint32_t height) {
+        static_cast<WaylandPanelWindow*>(data)->configured(serial, width, height);
+    },
+    [](void* data, zwlr_layer_surface_v1*) {
+        // Its output went away. The surface is made anew, on the output the frame is on,
+        // when the screen change that follows arrives.
+        auto* self = static_cast<WaylandPanelWindow*>(data);
+        self->destroySurface();
+        self->finishAnimationNow();
+    },
+};
+
+const wl_callback_listener WaylandPanelWindow::kFrameListener = {
+    [](void* data, wl_callback*, std::uint32_t) {
+        auto* self = static_cast<WaylandPanelWindow*>(data);
+        self->frameCallback_.reset();
+        if (self->animation_)
+            self->stepAnimation();
+    },
+};
+
+WaylandPanelWindow::WaylandPanelWindow(WaylandConnection& connection, WaylandScreenList& screens,
+                                       WaylandPointerLocation& pointer, MainQueue& mainQueue,
+                                       View& view, const Rect& contentRect)
+    : connection_(connection),
+      screens_(screens),
+      pointer_(pointer),
+      mainQueue_(mainQueue),
+      view_(view),
+      frame_(contentRect),
+      buffers_(connection.shm()) {
+    buffers_.setReleasedHandler([this] { waitingForBuffer_ = false; });
+    redrawSource_ = makeRedrawSource([this] { return needsRedraw(); },
+                                     [this] {
+                                         redraw();
+                                         connection_.flush();
+                                     });
+    screens_.setPanelHandler([this] {
+        placeSurface();
+        connection_.flush();
+    });
+    Rect area;
+    const WaylandOutput* output = screens_.outputFor(frame_, area);
+    view_.setWindowBackingScale(output ? output->scale : 1);
+    view_.updateTrackingAreas();
+}
+
+WaylandPanelWindow::~WaylandPanelWindow() {
+    screens_.setPanelHandler({});
+    redrawSource_.reset();
+    destroySurface();
+    connection_.flush();
+}
+
+void WaylandPanelWindow::createSurface() {
+    Rect area;
+    WaylandOutput* output = screens_.outputFor(frame_, area);
+    if (!output || !connection_.layerShell())
+        return;
+    outputName_ = output->globalName;
+    outputArea_ = area;
+    if (output->scale != scale_) {
+        scale_ = output->scale;
+        view_.setWindowBackingScale(scale_);
+    }
+    surface_.reset(wl_compositor_create_surface(connection_.compositor()));
+    layer_.reset(zwlr_layer_shell_v1_get_layer_surface(
+        connection_.layerShell(), surface_.get(), output->output.get(),
+        ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "ledgemeter"));
+    zwlr_layer_surface_v1_add_listener(layer_.get(), &kLayerListener, this);
+    zwlr_layer_surface_v1_set_anchor(layer_.get(), ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP);
+    zwlr_layer_surface_v1_set_exclusive_zone(layer_.get(), -1);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(
+        layer_.get(), ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+    request_ = layerRequestFor(frame_, outputArea_);
+    zwlr_layer_surface_v1_set_size(layer_.get(), request_.width, request_.height);
+    zwlr_layer_surface_v1_set_margin(layer_.get(), request_.marginTop, 0, 0, 0);
+    wl_surface_set_buffer_scale(surface_.get(), scale_);
+    inputRegion_ = {};
+    configured_ = false;
+    connection_.setPointerClient(surface_.get(), this);
+    // The first commit carries no buffer: the compositor answers with a configure event.
+    wl_surface_commit(surface_.get());
+}
+
+void WaylandPanelWindow::destroySurface() {
+    if (!surface_)
+        return;
+    connection_.setPointerClient(nullptr, nullptr);
+    frameCallback_.reset();
+    layer_.reset();
+    surface_.reset();
+    configured_ = false;
+    canvas_.invalidate();
+}
+
+void WaylandPanelWindow::configured(std::uint32_t serial, std::uint32_t width,
+                                    std::uint32_t height) {
+    zwlr_layer_surface_v1_ack_configure(layer_.get(), serial);
+    shownFrame_ = frameFromConfigure(width, height, request_, outputArea_);
+    if (!configured_) {
+        configured_ = true;
+        canvas_.invalidate();
+    }
+}
+
+// Takes the surface to the output the frame is on and asks for the frame's size and place;
+// both apply with the next commit, the one that brings a buffer of that size.
+void WaylandPanelWindow::placeSurface() {
+    if (!shown_)
+        return;
+    Rect area;
+    const WaylandOutput* output = screens_.outputFor(frame_, area);
+    if (surface_ && (!output || output->globalName != outputName_ || output->scale != scale_))
+        destroySurface();
+    if (!surface_) {
+        createSurface();
+        return;
+    }
+    outputArea_ = area;
+    const LayerRequest request = layerRequestFor(frame_, outputArea_);
+    if (request == request_)
+        return;
+    if (request.width != request_.width || request.height != request_.height)
+        zwlr_layer_surface_v1_set_size(layer_.get(), request.width, request.height);
+    if (request.marginTop != request_.marginTop)
+        zwlr_layer_surface_v1_set_margin(layer_.get(), request.marginTop, 0, 0, 0);
+    request_ = request;
+    // Until the compositor confirms, the surface shows where it was asked to be.
+    shownFrame_ = frameFromConfigure(0, 0, request_, outputArea_);
+}
+
+void WaylandPanelWindow::applyFrame(const Rect& frame) {
+    const Size oldSize = frame_.size();
+    frame_ = frame;
+    placeSurface();
+    if (!(oldSize == frame.size()) && contentResized_)
+        contentResized_(oldSize);
+}
+
+void WaylandPanelWindow::setFrame(const Rect& frame, bool display) {
+    if (animation_) {
+        // Jump to where the running animation was going; its completion still runs.
+        view_.setAlphaValue(animation_->toAlpha);
+        supersedeAnimation();
+    }
+    applyFrame(frame);
+    if (display)
+        redraw();
+    connection_.flush();
+}
+
+void WaylandPanelWindow::orderFrontRegardless() {
+    if (!shown_) {
+        shown_ = true;
+        canvas_.invalidate();
+    }
+    placeSurface();
+    connection_.flush();
+}
+
+void WaylandPanelWindow::orderOut() {
+    if (!shown_)
+        return;
+    shown_ = false;
+    destroySurface();
+    finishAnimationNow();
+    connection_.flush();
+}
+
+void WaylandPanelWindow::animate(const Rect& toFrame, double toViewAlpha, double duration,
+                                 TimingCurve curve, std::function<void()> completion) {
+    if (animation_)
+        supersedeAnimation();
+    animation_ = PanelAnimation{frame_,
+                                toFrame,
+                                view_.alphaValue(),
+                                toViewAlpha,
+                                duration,
+                                CubicBezier::forCurve(curve),
+                                g_get_monotonic_time(),
+                                std::move(completion)};
+    // Without a surface on screen no frame is ever asked for: the end state applies at once.
+    if (!(duration > 0) || !std::isfinite(duration) || !configured_) {
+        finishAnimationNow();
+        return;
+    }
+    stepAnimation();
+}
+
+// A superseded animation stops where it is; its completion is posted, never run inside the
+// call that superseded it.
+void WaylandPanelWindow::supersedeAnimation() {
+    std::function<void()> completion = std::move(animation_->completion);
+    animation_.reset();
+    frameCallback_.reset();
+    if (completion)
+        mainQueue_.async(std::move(completion));
+}
+
+void WaylandPanelWindow::finishAnimationNow() {
+    if (!animation_)
+        return;
+    applyFrame(animation_->toFrame);
+    view_.setAlphaValue(animation_->toAlpha);
+    redraw();
+    connection_.flush();
+    std::function<void()> completion = std::move(animation_->completion);
+    animation_.reset();
+    if (completion)
+        mainQueue_.async(std::move(completion));
+}
+
+void WaylandPanelWindow::stepAnimation() {
+    const PanelAnimation::Step step = animation_->at(g_get_monotonic_time());
+    applyFrame(step.frame);
+    view_.setAlphaValue(step.alpha);
+    if (!step.done) {
+        redraw();  // asks for the next frame while the animation runs
+        connection_.flush();
+        return;
+    }
+    std::function<void()> completion = std::move(animation_->completion);
+    animation_.reset();
+    redraw();
+    connection_.flush();
+    if (completion)
+        completion();
+}
+
+Size WaylandPanelWindow::surfaceSize() const {
+    return {double(request_.width), double(request_.height)};
+}
+
+bool WaylandPanelWindow::needsRedraw() const {
+    if (!configured_ || waitingForBuffer_)
+        return false;
+    const cairo_surface_t* drawn = canvas_.image();
+    const bool resized =
+        !drawn || cairo_image_surface_get_width(const_cast<cairo_surface_t*>(drawn)) !=
+                      int(request_.width) * scale_ ||
+        cairo_image_surface_get_height(const_cast<cairo_surface_t*>(drawn)) !=
+            int(request_.height) * scale_;
+    return resized || canvas_.needsRedraw(view_, surfaceSize());
+}
+
+void WaylandPanelWindow::updateInputRegion() {
+    // The pointer belongs to the panel only over the view: the collapsed strip while
+    // collapsed (the view is wider than it), the HUD's outline while expanded.
+    const Size size = surfaceSize();
+    const Rect region = intersection(PanelCanvas::viewInPanel(view_, size),
+                                     Rect{0, 0, size.width, size.height});
+    const Rect whole{std::floor(region.x), std::floor(region.y),
+                     std::ceil(region.maxX()) - std::floor(region.x),
+                     std::ceil(region.maxY()) - std::floor(region.y)};
+    if (whole == inputRegion_)
+        return;
+    inputRegion_ = whole;
+    WaylandPtr<wl_region> r(wl_compositor_create_region(connection_.compositor()));
+    wl_region_add(r.get(), int(whole.x), int(whole.y), int(whole.width), int(whole.height));
+    wl_surface_set_input_region(surface_.get(), r.get());
+}
+
+void WaylandPanelWindow::redraw() {
+    if (!configured_)
+        return;
+    const bool more = animation_.has_value();
+    const int width = int(request_.width) * scale_;
+    const int height = int(request_.height) * scale_;
+    // The surface is the frame rounded to whole units.
+    const Size panelSize = surfaceSize();
+    if (!more && !needsRedraw())
+        return;
+    const std::optional<ShmBuffers::Buffer> buffer = buffers_.acquire(width, height);
+    if (!buffer) {
+        waitingForBuffer_ = true;
+        return;
+    }
+    const Rect damage = canvas_.redraw(view_, panelSize, scale_, width, height);
+    // The buffer may hold a frame from two commits ago: all of it is brought up to date,
+    // while the compositor is told only what changed since the last commit.
+    CairoContext out(cairo_create(buffer->image));
+    cairo_set_operator(out.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(out.get(), canvas_.image(), 0, 0);
+    cairo_paint(out.get());
+    out.reset();
+    cairo_surface_flush(buffer->image);
+
+    updateInputRegion();
+    wl_surface_attach(surface_.get(), buffer->buffer, 0, 0);
+    if (damage.width > 0 && damage.height > 0)
+        wl_surface_damage_buffer(surface_.get(), int(damage.x), int(damage.y), int(damage.width),
+                                 int(damage.height));
+    if (more && !frameCallback_) {
+        frameCallback_.reset(wl_surface_frame(surface_.get()));
+        wl_callback_add_listener(frameCallback_.get(), &kFrameListener, this);
+    }
+    wl_surface_commit(surface_.get());
+}
+
+Point WaylandPanelWindow::toGlobal(double x, double y) const {
+    return {shownFrame_.x + x, shownFrame_.maxY() - y};
+}
+
+void WaylandPanelWindow::pointerEntered(double x, double y) {
+    pointerInside_ = false;
+    pointerMoved(x, y);
+}
+
+// While a button is held the compositor keeps sending motion to the surface the press was
+// on, also from outside it, and the leave only when the button goes up; like an X window,
+// the panel reports the crossing when it happens.
+void WaylandPanelWindow::pointerMoved(double x, double y) {
+    const Point p = toGlobal(x, y);
+    const bool inside = inputRegion_.contains({x, y});
+    pointer_.seen(inside ? p : outsideOf(frame_, p));
+    if (inside == pointerInside_)
+        return;
+    pointerInside_ = inside;
+    if (inside)
+        view_.mouseEntered();
+    else
+        view_.mouseExited();
+}
+
+void WaylandPanelWindow::pointerLeft() {
+    pointer_.seen(outsideOf(frame_, pointer_.mouseLocation()));
+    if (pointerInside_) {
+        pointerInside_ = false;
+        view_.mouseExited();
+    }
+}
+
+void WaylandPanelWindow::pointerPressed(std::uint32_t button) {
+    if (button == BTN_LEFT)
+        view_.mouseDown();
+}
+
+}  // namespace lm

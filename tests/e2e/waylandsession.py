@@ -1,0 +1,214 @@
+"""A private headless sway and the helpers the Wayland end-to-end tests need. sway refuses
+to run as root, so under root it runs as nobody with a runtime folder of its own, and the
+program under test (root) reaches that user's socket by its full path."""
+
+import json
+import os
+import pwd
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+from xsession import Failure, check, wait_for
+
+BACKGROUND = "#336699"
+
+
+class SwayUnavailable(Exception):
+    pass
+
+
+class Sway:
+    def __init__(self, width=1280, height=800):
+        self.runtime = tempfile.mkdtemp(prefix="lm-sway-")
+        os.chmod(self.runtime, 0o700)
+        config = os.path.join(self.runtime, "config")
+        with open(config, "w") as f:
+            f.write("output * resolution %dx%d bg %s solid_color\n" % (width, height, BACKGROUND))
+            f.write("default_border none\nfocus_follows_mouse no\n")
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "XDG_RUNTIME_DIR": self.runtime,
+               "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
+               "WLR_RENDERER": "pixman", "HOME": self.runtime}
+        command = ["sway", "-c", config]
+        if os.geteuid() == 0:
+            nobody = pwd.getpwnam("nobody")
+            os.chown(self.runtime, nobody.pw_uid, nobody.pw_gid)
+            os.chown(config, nobody.pw_uid, nobody.pw_gid)
+            command = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] + command
+        self.log = open(os.path.join(self.runtime, "sway.log"), "wb")
+        self.process = subprocess.Popen(command, env=env, stdout=self.log, stderr=self.log)
+        self.socket = wait_for(lambda: self._find("wayland-"), timeout=10)
+        self.ipc = wait_for(lambda: self._find("sway-ipc."), timeout=10)
+        if not self.socket or not self.ipc or self.process.poll() is not None:
+            with open(os.path.join(self.runtime, "sway.log"), "rb") as f:
+                tail = f.read()[-600:].decode(errors="replace")
+            self.stop()
+            raise SwayUnavailable("sway did not start: " + tail.strip())
+
+    def _find(self, prefix):
+        for name in os.listdir(self.runtime):
+            if name.startswith(prefix) and not name.endswith(".lock"):
+                return os.path.join(self.runtime, name)
+        return None
+
+    def env(self):
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)  # no X server at all: the panel must be native
+        env["WAYLAND_DISPLAY"] = self.socket
+        env["XDG_RUNTIME_DIR"] = self.runtime
+        env["SWAYSOCK"] = self.ipc
+        return env
+
+    def msg(self, *args):
+        result = subprocess.run(["swaymsg", "-s", self.ipc] + list(args), capture_output=True,
+                                text=True)
+        if result.returncode != 0:
+            raise Failure("swaymsg %s: %s %s" % (" ".join(args), result.stdout, result.stderr))
+        return result.stdout
+
+    def outputs(self):
+        return json.loads(self.msg("-r", "-t", "get_outputs"))
+
+    def pointer(self, x, y):
+        self.msg("seat", "seat0", "cursor", "set", str(x), str(y))
+
+    def click(self, x, y):
+        self.pointer(x, y)
+        self.msg("seat", "seat0", "cursor", "press", "button1")
+        self.msg("seat", "seat0", "cursor", "release", "button1")
+
+    def screenshot(self, path, output=None):
+        args = ["grim"] + (["-o", output] if output else []) + [path]
+        subprocess.run(args, env=self.env(), check=True, capture_output=True)
+        return path
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.log.close()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+class VirtualPointer:
+    """A virtual pointer device on seat0, made over the bare wire protocol. A headless
+    compositor has no input device, and a seat without one offers clients no pointer."""
+
+    def __init__(self, sway):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.connect(sway.socket)
+        self._send(1, 1, struct.pack("<I", 2))  # wl_display.get_registry -> 2
+        self._send(1, 0, struct.pack("<I", 3))  # wl_display.sync -> 3
+        manager = None
+        for sender, opcode, body in self._events_until(3):
+            if sender == 2 and opcode == 0:  # wl_registry.global
+                name, length = struct.unpack_from("<II", body)
+                interface = body[8:8 + length - 1].decode()
+                if interface == "zwlr_virtual_pointer_manager_v1":
+                    manager = name
+        check(manager is not None, "the compositor offers no virtual pointer")
+        iface = b"zwlr_virtual_pointer_manager_v1\0"
+        padded = iface + b"\0" * (-len(iface) % 4)
+        # wl_registry.bind(name, interface, version 1, new id 4)
+        self._send(2, 0, struct.pack("<II", manager, len(iface)) + padded +
+                   struct.pack("<II", 1, 4))
+        # zwlr_virtual_pointer_manager_v1.create_virtual_pointer(seat null, new id 5)
+        self._send(4, 0, struct.pack("<II", 0, 5))
+        self._send(1, 0, struct.pack("<I", 6))
+        list(self._events_until(6))
+
+    def _send(self, obj, opcode, body):
+        self.sock.sendall(struct.pack("<II", obj, ((8 + len(body)) << 16) | opcode) + body)
+
+    def _events_until(self, callback):
+        data = b""
+        while True:
+            while len(data) >= 8:
+                sender, word = struct.unpack_from("<II", data)
+                size = word >> 16
+                if len(data) < size:
+                    break
+                event = (sender, word & 0xFFFF, data[8:size])
+                data = data[size:]
+                if sender == callback:
+                    return
+                yield event
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise Failure("the compositor closed the virtual pointer's connection")
+            data += chunk
+
+    def close(self):
+        self.sock.close()
+
+
+CLICK_WINDOW = r"""
+import sys
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk
+w = Gtk.Window(title="below")
+w.connect("button-press-event",
+          lambda _w, e: (print("press %d %d" % (e.x_root, e.y_root), flush=True), False)[1])
+w.connect("map-event", lambda *_: (print("mapped", flush=True), False)[1])
+w.connect("destroy", Gtk.main_quit)
+w.show_all()
+Gtk.main()
+"""
+
+
+class ClickWindow:
+    """A plain window under the panel that reports the presses that reach it."""
+
+    def __init__(self, sway):
+        env = sway.env()
+        env["GDK_BACKEND"] = "wayland"
+        self.out_path = os.path.join(tempfile.mkdtemp(prefix="lm-click-"), "out")
+        self.out = open(self.out_path, "wb")
+        env["NO_AT_BRIDGE"] = "1"
+        # GTK's bindings come with the system's Python, whichever runs the tests.
+        python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+        self.process = subprocess.Popen([python, "-c", CLICK_WINDOW], env=env,
+                                        stdout=self.out, stderr=subprocess.DEVNULL)
+        check(wait_for(lambda: "mapped" in self.lines(), timeout=15),
+              "the window below did not appear")
+
+    def lines(self):
+        with open(self.out_path) as f:
+            return f.read().splitlines()
+
+    def presses(self):
+        return [l for l in self.lines() if l.startswith("press")]
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+        self.out.close()
+        shutil.rmtree(os.path.dirname(self.out_path), ignore_errors=True)
+
+
+def bright_fraction(image, geometry, threshold):
+    """Share of the area's pixels brighter than `threshold` (0..1 of full grey)."""
+    out = subprocess.run(["convert", image, "-crop", geometry, "+repage", "-colorspace", "Gray",
+                          "-threshold", "%g%%" % (threshold * 100), "-format", "%[fx:mean]",
+                          "info:"], capture_output=True, text=True, check=True).stdout
+    return float(out)
+
+
+def dark_fraction(image, geometry):
+    """Share of pixels that are the HUD's black, not what lies below it."""
+    return 1 - bright_fraction(image, geometry, 0.08)
