@@ -27,7 +27,6 @@ struct Rect {
     double minY() const { return y; }
     double maxY() const { return y + height; }
     double midX() const { return x + width / 2; }
-    double midY() const { return y + height / 2; }
     Size size() const { return {width, height}; }
     // Half-open on the far edges: minX <= x < maxX and minY <= y < maxY.
     bool contains(Point p) const {

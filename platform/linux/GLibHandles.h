@@ -25,11 +25,6 @@ struct GFreeDeleter {
 };
 using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
 
-struct GStrvDeleter {
-    void operator()(gchar** v) const { g_strfreev(v); }
-};
-using StrvPtr = std::unique_ptr<gchar*, GStrvDeleter>;
-
 struct GKeyFileDeleter {
     void operator()(GKeyFile* k) const { g_key_file_unref(k); }
 };

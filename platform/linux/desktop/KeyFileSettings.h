@@ -18,8 +18,6 @@ class KeyFileSettings final : public Settings {
     std::optional<bool> boolForKey(const std::string& key) const override;
     bool setBool(const std::string& key, bool value) override;
 
-    const std::string& filePath() const { return file_; }
-
   private:
     std::string directory_;
     std::string file_;

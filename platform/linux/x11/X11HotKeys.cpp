@@ -18,29 +18,14 @@ struct MallocFree {
 template <typename T>
 using Reply = std::unique_ptr<T, MallocFree>;
 
-struct VirtualKey {
-    std::uint32_t code;
-    std::uint32_t keysym;
-};
-
-// Virtual key codes of the ANSI layout and the keysyms printed on those keys.
-constexpr VirtualKey kVirtualKeys[] = {
-    {0, 'a'},   {1, 's'},  {2, 'd'},  {3, 'f'},  {4, 'h'},  {5, 'g'},   {6, 'z'},  {7, 'x'},
-    {8, 'c'},   {9, 'v'},  {11, 'b'}, {12, 'q'}, {13, 'w'}, {14, 'e'},  {15, 'r'}, {16, 'y'},
-    {17, 't'},  {18, '1'}, {19, '2'}, {20, '3'}, {21, '4'}, {22, '6'},  {23, '5'}, {24, '='},
-    {25, '9'},  {26, '7'}, {27, '-'}, {28, '8'}, {29, '0'}, {30, ']'},  {31, 'o'}, {32, 'u'},
-    {33, '['},  {34, 'i'}, {35, 'p'}, {37, 'l'}, {38, 'j'}, {39, '\''}, {40, 'k'}, {41, ';'},
-    {42, '\\'}, {43, ','}, {44, '/'}, {45, 'n'}, {46, 'm'}, {47, '.'},  {49, ' '}, {50, '`'},
-};
+// The one virtual key the program registers (the N of Option-Command-N) and its keysym.
+constexpr std::uint32_t kVirtualKeyN = 45;
+constexpr std::uint32_t kKeysymN = 'n';
 
 }  // namespace
 
 std::uint32_t keysymForVirtualKey(std::uint32_t keyCode) {
-    for (const VirtualKey& k : kVirtualKeys) {
-        if (k.code == keyCode)
-            return k.keysym;
-    }
-    return 0;
+    return keyCode == kVirtualKeyN ? kKeysymN : 0;
 }
 
 std::uint16_t xModifiersFor(std::uint32_t classic) {
