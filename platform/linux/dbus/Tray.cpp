@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "platform/linux/dbus/DbusMenu.h"
-#include "platform/linux/GlibPtr.h"
+#include "platform/linux/GLibHandles.h"
 
 namespace lm {
 
@@ -51,7 +51,7 @@ constexpr const char* kIntrospection = R"xml(<node>
 </node>)xml";
 
 // The session bus without GDBus's fallback of starting a bus daemon through dbus-launch.
-glib::Object<GDBusConnection> connectSessionBus() {
+ObjectPtr<GDBusConnection> connectSessionBus() {
     std::string address;
     if (const char* env = std::getenv("DBUS_SESSION_BUS_ADDRESS"); env && *env) {
         address = env;
@@ -64,7 +64,7 @@ glib::Object<GDBusConnection> connectSessionBus() {
         return nullptr;
     auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                    G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-    return glib::Object<GDBusConnection>(
+    return ObjectPtr<GDBusConnection>(
         g_dbus_connection_new_for_address_sync(address.c_str(), flags, nullptr, nullptr, nullptr));
 }
 
@@ -169,7 +169,7 @@ class SniItem : public StatusItem, public StatusButton {
 
     void emit(const char* signal) { emitWith(signal, nullptr); }
     void emitWith(const char* signal, GVariant* params) {
-        glib::Variant owned = glib::takeVariant(params);
+        VariantPtr owned = takeVariant(params);
         if (!connection_ || registration_ == 0)
             return;
         g_dbus_connection_emit_signal(connection_.get(), nullptr, kItemPath, kItemInterface, signal,
@@ -235,10 +235,10 @@ class SniItem : public StatusItem, public StatusButton {
                                G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
     }
 
-    glib::Object<GDBusConnection> connection_;
+    ObjectPtr<GDBusConnection> connection_;
     std::string busName_;
     TrayConfig config_;
-    glib::NodeInfo node_;
+    NodeInfoPtr node_;
     guint registration_ = 0;
     guint ownerId_ = 0;
     guint watchId_ = 0;
@@ -268,7 +268,7 @@ class TrayStatusBar : public StatusBar {
 
   private:
     TrayConfig config_;
-    glib::Object<GDBusConnection> connection_;
+    ObjectPtr<GDBusConnection> connection_;
     int itemCount_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Dialogs.h"
+#include "platform/linux/draw/CairoHandles.h"
 
 namespace lm {
 
@@ -27,10 +28,7 @@ GtkMessageType messageType(AlertContent::Style style) {
 
 // Gives a label the font of the description (the toolkit's family; size and weight as given).
 void applyFont(GtkLabel* label, const FontDescription& font) {
-    struct AttrListUnref {
-        void operator()(PangoAttrList* l) const { pango_attr_list_unref(l); }
-    };
-    std::unique_ptr<PangoAttrList, AttrListUnref> attrs(pango_attr_list_new());
+    PangoAttrListHandle attrs(pango_attr_list_new());
     // The program's points are pixels at scale 1, as everywhere else it draws text.
     if (font.size > 0)
         pango_attr_list_insert(

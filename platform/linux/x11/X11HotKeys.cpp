@@ -1,7 +1,8 @@
 #include "platform/linux/x11/X11HotKeys.h"
 
-#include <cstdlib>
 #include <utility>
+
+#include "platform/linux/x11/XConnection.h"
 
 namespace lm {
 
@@ -11,12 +12,6 @@ constexpr HotKeyService::Status kParamErr = -50;
 constexpr HotKeyService::Status kHotKeyExistsErr = -9878;
 constexpr HotKeyService::Status kNotHandled = -9874;
 constexpr std::uint32_t kNumLockKeysym = 0xff7f;
-
-struct MallocFree {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, MallocFree>;
 
 // The one virtual key the program registers (the N of Option-Command-N) and its keysym.
 constexpr std::uint32_t kVirtualKeyN = 45;
@@ -62,11 +57,11 @@ HotKeyService::Status X11HotKeyService::installHandler(HandlerFunction function,
 }
 
 std::uint16_t X11HotKeyService::numLockMask() {
-    Reply<xcb_get_modifier_mapping_reply_t> reply(xcb_get_modifier_mapping_reply(
+    XcbPtr<xcb_get_modifier_mapping_reply_t> reply(xcb_get_modifier_mapping_reply(
         connection_, xcb_get_modifier_mapping(connection_), nullptr));
     if (!reply || !symbols_)
         return XCB_MOD_MASK_2;
-    Reply<xcb_keycode_t> numLock(xcb_key_symbols_get_keycode(symbols_.get(), kNumLockKeysym));
+    XcbPtr<xcb_keycode_t> numLock(xcb_key_symbols_get_keycode(symbols_.get(), kNumLockKeysym));
     const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply.get());
     const int perModifier = reply->keycodes_per_modifier;
     for (int mod = 0; mod < 8; ++mod) {
@@ -94,7 +89,7 @@ HotKeyService::Status X11HotKeyService::registerHotKey(std::uint32_t keyCode,
     const std::uint32_t keysym = keysymForVirtualKey(keyCode);
     if (keysym == 0 || !symbols_ || !outRef)
         return kParamErr;
-    Reply<xcb_keycode_t> keycodes(xcb_key_symbols_get_keycode(symbols_.get(), keysym));
+    XcbPtr<xcb_keycode_t> keycodes(xcb_key_symbols_get_keycode(symbols_.get(), keysym));
     if (!keycodes || *keycodes.get() == XCB_NO_SYMBOL)
         return kParamErr;
 
@@ -111,7 +106,7 @@ HotKeyService::Status X11HotKeyService::registerHotKey(std::uint32_t keyCode,
     }
     Status status = 0;
     for (xcb_void_cookie_t cookie : cookies) {
-        Reply<xcb_generic_error_t> error(xcb_request_check(connection_, cookie));
+        XcbPtr<xcb_generic_error_t> error(xcb_request_check(connection_, cookie));
         if (error && status == 0)
             status = error->error_code == XCB_ACCESS ? kHotKeyExistsErr : kParamErr;
     }

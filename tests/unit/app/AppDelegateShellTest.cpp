@@ -14,7 +14,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/LoginItem.h"
-#include "platform/linux/GlibPtr.h"
+#include "platform/linux/GLibHandles.h"
 #include "platform/linux/desktop/XdgAutostart.h"
 #include "support/FakeDispatch.h"
 #include "support/FakeEnvironment.h"
@@ -335,7 +335,7 @@ TEST_F(ShellTest, ToggleLoginItemRegistersUnlessEnabled) {
 
 // The real autostart entry in a temporary configuration folder, switched from the menu.
 TEST_F(ShellTest, LoginItemSwitchesTheAutostartEntry) {
-    glib::String dir(g_dir_make_tmp("lm-shell-XXXXXX", nullptr));
+    GCharPtr dir(g_dir_make_tmp("lm-shell-XXXXXX", nullptr));
     ASSERT_TRUE(dir);
     const std::string root = dir.get();
     const std::string program = root + "/ledge meter $HOME";
@@ -362,7 +362,7 @@ TEST_F(ShellTest, LoginItemSwitchesTheAutostartEntry) {
     ASSERT_EQ(dialogs.alerts.size(), 1u);
     EXPECT_EQ(dialogs.alerts[0].messageText, "Login-Item konnte nicht eingerichtet werden");
     EXPECT_FALSE(menuItem(kLoginTitle).state());
-    glib::String cmd(g_strdup_printf("rm -rf '%s'", root.c_str()));
+    GCharPtr cmd(g_strdup_printf("rm -rf '%s'", root.c_str()));
     EXPECT_EQ(system(cmd.get()), 0);
 }
 

@@ -11,7 +11,7 @@
 #include "app/LoginCheckMode.h"
 #include "app/LoginItem.h"
 #include "platform/linux/desktop/DesktopEntry.h"
-#include "platform/linux/GlibPtr.h"
+#include "platform/linux/GLibHandles.h"
 #include "platform/linux/desktop/XdgAutostart.h"
 #include "support/FakeShellServices.h"
 
@@ -22,13 +22,13 @@ namespace {
 class TempConfig : public ::testing::Test {
   protected:
     void SetUp() override {
-        glib::String dir(g_dir_make_tmp("lm-login-XXXXXX", nullptr));
+        GCharPtr dir(g_dir_make_tmp("lm-login-XXXXXX", nullptr));
         ASSERT_TRUE(dir);
         root = dir.get();
         program = makeProgram("ledge meter");
     }
     void TearDown() override {
-        glib::String cmd(g_strdup_printf("rm -rf '%s'", root.c_str()));
+        GCharPtr cmd(g_strdup_printf("rm -rf '%s'", root.c_str()));
         ASSERT_EQ(system(cmd.get()), 0);
     }
     std::string makeProgram(const std::string& name) {
@@ -83,10 +83,10 @@ TEST_F(TempConfig, RegisterWritesAnEnabledEntryAndUnregisterRemovesIt) {
     EXPECT_EQ(s.status(), 2);
     EXPECT_FALSE(s.registerApp());
     EXPECT_EQ(s.status(), 1);
-    glib::KeyFile file(g_key_file_new());
+    KeyFilePtr file(g_key_file_new());
     ASSERT_TRUE(
         g_key_file_load_from_file(file.get(), s.entryPath().c_str(), G_KEY_FILE_NONE, nullptr));
-    glib::String name(g_key_file_get_string(file.get(), "Desktop Entry", "Name", nullptr));
+    GCharPtr name(g_key_file_get_string(file.get(), "Desktop Entry", "Name", nullptr));
     EXPECT_STREQ(name.get(), "Ledge Meter");
     EXPECT_FALSE(g_key_file_has_key(file.get(), "Desktop Entry", "Hidden", nullptr));
 
@@ -126,10 +126,10 @@ TEST_F(TempConfig, ExecStartsExactlyTheExecutableForAwkwardPaths) {
         ASSERT_FALSE(s.registerApp()) << n;
         EXPECT_EQ(s.status(), 1) << n;
 
-        glib::KeyFile file(g_key_file_new());
+        KeyFilePtr file(g_key_file_new());
         ASSERT_TRUE(
             g_key_file_load_from_file(file.get(), s.entryPath().c_str(), G_KEY_FILE_NONE, nullptr));
-        glib::String exec(g_key_file_get_string(file.get(), "Desktop Entry", "Exec", nullptr));
+        GCharPtr exec(g_key_file_get_string(file.get(), "Desktop Entry", "Exec", nullptr));
         ASSERT_TRUE(exec) << n;
         EXPECT_EQ(desktop::execProgram(exec.get()), path) << n;
 
@@ -143,7 +143,7 @@ TEST_F(TempConfig, ExecStartsExactlyTheExecutableForAwkwardPaths) {
         gint argc = 0;
         gchar** argv = nullptr;
         ASSERT_TRUE(g_shell_parse_argv(expanded.c_str(), &argc, &argv, nullptr)) << n;
-        glib::Strv owned(argv);
+        StrvPtr owned(argv);
         ASSERT_EQ(argc, 1) << n;
         EXPECT_EQ(std::string(argv[0]), path) << n;
     }
