@@ -150,7 +150,7 @@ class SniItem : public StatusItem, public StatusButton {
         labelChanged();
     }
     // A tray label has no font of its own: the host draws it in the panel's font.
-    void setAttributedTitle(const std::string& text, const FontDescription&) override {
+    void setAttributedTitle(const std::string& text, const FontDesc&) override {
         setTitle(text);
     }
 

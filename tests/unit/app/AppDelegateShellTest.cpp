@@ -159,8 +159,8 @@ TEST_F(ShellTest, StoredReadoutShowsTheInitialRecordAtOnceAndEverySampleAfter) {
               "0,0B \u2191"
               "0,0B");
     ASSERT_TRUE(item().font);
-    EXPECT_EQ(item().font->size, 11.0);
-    EXPECT_EQ(item().font->weight, FontDescription::Weight::Medium);
+    EXPECT_EQ(item().font->pointSize, 11.0);
+    EXPECT_EQ(item().font->weight, FontWeight::Medium);
     EXPECT_TRUE(item().font->monospacedDigits);
 
     Metrics m;
@@ -412,8 +412,8 @@ TEST_F(ShellTest, AboutShowsNameVersionAndCreditsThenComesToFront) {
               "Maus auf die Notch legen klappt das HUD auf.\n"
               "Werte kommen direkt aus Kernel-APIs \u2013 kein top, kein powermetrics.\n"
               "Kein Dock-Icon, kein Timer, solange nichts sichtbar ist.");
-    EXPECT_EQ(dialogs.about->creditsFont.size, 11.0);
-    EXPECT_EQ(dialogs.about->creditsFont.weight, FontDescription::Weight::Regular);
+    EXPECT_EQ(dialogs.about->creditsFont.pointSize, 11.0);
+    EXPECT_EQ(dialogs.about->creditsFont.weight, FontWeight::Regular);
 }
 
 TEST_F(ShellTest, QuitTerminatesAndTheHudIsShutDown) {
