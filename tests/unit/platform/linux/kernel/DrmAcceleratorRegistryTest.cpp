@@ -3,19 +3,19 @@
 #include "platform/linux/kernel/DrmAcceleratorRegistry.h"
 #include "support/FakeNvml.h"
 #include "support/SteppingClock.h"
-#include "support/TempTree.h"
+#include "support/TempDir.h"
 
 namespace lm::linux_platform {
 namespace {
 
 using testing::FakeNvmlState;
 using testing::SteppingClock;
-using testing::TempTree;
+using test::TempDir;
 
 constexpr const char* kKey = "Util";
 
 struct Registry {
-    TempTree sys;
+    TempDir sys;
     SteppingClock clock;
     FakeNvmlState nvml;
     std::unique_ptr<DrmAcceleratorRegistry> registry;

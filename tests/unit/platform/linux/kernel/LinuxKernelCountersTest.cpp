@@ -2,15 +2,15 @@
 #include <unistd.h>
 
 #include "platform/linux/kernel/LinuxKernelCounters.h"
-#include "support/TempTree.h"
+#include "support/TempDir.h"
 
 namespace lm::linux_platform {
 namespace {
 
-using testing::TempTree;
+using test::TempDir;
 
 struct Trees {
-    TempTree proc, sys;
+    TempDir proc, sys;
     LinuxKernelCounters counters() { return LinuxKernelCounters(proc.path(), sys.path()); }
 };
 
