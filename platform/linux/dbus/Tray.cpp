@@ -3,7 +3,6 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -51,12 +50,14 @@ constexpr const char* kIntrospection = R"xml(<node>
 </node>)xml";
 
 // The session bus without GDBus's fallback of starting a bus daemon through dbus-launch.
-ObjectPtr<GDBusConnection> connectSessionBus() {
+ObjectPtr<GDBusConnection> connectSessionBus(const Environment& environment) {
     std::string address;
-    if (const char* env = std::getenv("DBUS_SESSION_BUS_ADDRESS"); env && *env) {
-        address = env;
-    } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        std::string socket = std::string(runtime) + "/bus";
+    const auto bus = environment.get("DBUS_SESSION_BUS_ADDRESS");
+    const auto runtime = environment.get("XDG_RUNTIME_DIR");
+    if (bus && !bus->empty()) {
+        address = *bus;
+    } else if (runtime && !runtime->empty()) {
+        std::string socket = *runtime + "/bus";
         if (g_file_test(socket.c_str(), G_FILE_TEST_EXISTS))
             address = "unix:path=" + socket;
     }
@@ -253,7 +254,7 @@ class SniItem : public StatusItem, public StatusButton {
 class TrayStatusBar : public StatusBar {
   public:
     explicit TrayStatusBar(TrayConfig config)
-        : config_(std::move(config)), connection_(connectSessionBus()) {}
+        : config_(std::move(config)), connection_(connectSessionBus(*config_.environment)) {}
 
     std::unique_ptr<StatusItem> statusItemWithVariableLength() override {
         std::string name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Environment.h"
 #include "platform/StatusItem.h"
 
 namespace lm {
@@ -13,6 +14,8 @@ struct TrayConfig {
     // Folder holding our own icon theme (hicolor/...); empty when the icons are installed
     // where every desktop looks.
     std::string iconThemePath;
+    // Where the session bus's address is looked up.
+    const Environment* environment = &processEnvironment();
 };
 
 // The tray of the session bus: StatusNotifierItem items with com.canonical.dbusmenu menus.

@@ -34,9 +34,9 @@ std::unique_ptr<XConnection> XConnection::open(const char* displayName, std::str
     xcb_connection_t* connection = xcb_connect(displayName, &screenNumber);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
-        const char* shown = displayName ? displayName : std::getenv("DISPLAY");
         error = std::string("cannot open the X display ") +
-                (shown && *shown ? "\"" + std::string(shown) + "\"" : "(DISPLAY is not set)");
+                (displayName && *displayName ? "\"" + std::string(displayName) + "\""
+                                             : "(DISPLAY is not set)");
         return nullptr;
     }
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
