@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/linux/loop/EventSource.h"
+
 namespace lm {
 
 namespace {
@@ -14,11 +16,6 @@ namespace {
 constexpr guint kAnimationStepMs = 16;
 // Below GTK's redraw priority's neighbours, above ordinary idle work.
 constexpr gint kRedrawPriority = G_PRIORITY_HIGH_IDLE + 10;
-
-struct RedrawSource {
-    GSource base;
-    XPanelWindow* window;
-};
 
 xcb_visualtype_t* findVisual(xcb_screen_t* screen, std::uint8_t depth, xcb_visualid_t id) {
     for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
@@ -49,18 +46,13 @@ XPanelWindow::XPanelWindow(XConnection& x, XScreenList& screens, MainQueue& main
     createWindow(contentRect);
     subscription_ = x_.subscribe([this](const xcb_generic_event_t* e) { return onEvent(e); });
 
-    static GSourceFuncs funcs = {&XPanelWindow::redrawPrepare,
-                                 &XPanelWindow::redrawCheck,
-                                 &XPanelWindow::redrawDispatch,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr};
-    GSource* raw = g_source_new(&funcs, sizeof(RedrawSource));
-    reinterpret_cast<RedrawSource*>(raw)->window = this;
-    g_source_set_priority(raw, kRedrawPriority);
-    g_source_set_name(raw, "panel redraw");
-    redrawSource_.reset(raw);
-    g_source_attach(raw, nullptr);
+    redrawSource_ = attachEventSource("panel redraw", kRedrawPriority,
+                                      {[this] { return needsRedraw(); },
+                                       [this] { return needsRedraw(); },
+                                       [this] {
+                                           redraw();
+                                           xcb_flush(x_.get());
+                                       }});
 
     view_.setWindowBackingScale(space_.scale);
     view_.updateTrackingAreas();
@@ -370,22 +362,6 @@ void XPanelWindow::redraw() {
     drawnViewFrame_ = placed;
     drawnSignature_ = layerSignature();
     fullRedraw_ = false;
-}
-
-gboolean XPanelWindow::redrawPrepare(GSource* source, gint* timeout) {
-    *timeout = -1;
-    return reinterpret_cast<RedrawSource*>(source)->window->needsRedraw();
-}
-
-gboolean XPanelWindow::redrawCheck(GSource* source) {
-    return reinterpret_cast<RedrawSource*>(source)->window->needsRedraw();
-}
-
-gboolean XPanelWindow::redrawDispatch(GSource* source, GSourceFunc, gpointer) {
-    XPanelWindow* self = reinterpret_cast<RedrawSource*>(source)->window;
-    self->redraw();
-    xcb_flush(self->x_.get());
-    return G_SOURCE_CONTINUE;
 }
 
 }  // namespace lm

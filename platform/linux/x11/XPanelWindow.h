@@ -65,9 +65,6 @@ class XPanelWindow final : public PanelWindow {
     void ensureBuffers(int width, int height);
     std::uint64_t layerSignature() const;
 
-    static gboolean redrawPrepare(GSource* source, gint* timeout);
-    static gboolean redrawCheck(GSource* source);
-    static gboolean redrawDispatch(GSource* source, GSourceFunc, gpointer);
 
     XConnection& x_;
     XScreenList& screens_;
