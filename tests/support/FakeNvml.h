@@ -14,8 +14,8 @@ struct FakeNvmlState {
     std::map<unsigned, unsigned> utilizationByIndex;  // devices present and their busy %
     int loads = 0;
 
-    linux_platform::NvmlLoader loader() {
-        return [this]() -> std::unique_ptr<linux_platform::NvmlLibrary> {
+    NvmlLoader loader() {
+        return [this]() -> std::unique_ptr<NvmlLibrary> {
             ++loads;
             if (!installed)
                 return nullptr;
@@ -23,7 +23,7 @@ struct FakeNvmlState {
         };
     }
 
-    class Library final : public linux_platform::NvmlLibrary {
+    class Library final : public NvmlLibrary {
       public:
         explicit Library(FakeNvmlState& s) : state_(s) {}
         bool initialize() override { return state_.initializes; }

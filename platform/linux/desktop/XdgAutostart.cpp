@@ -66,7 +66,7 @@ int XdgAutostart::status() const {
     GCharPtr exec(g_key_file_get_string(file.get(), kGroup, "Exec", nullptr));
     if (!exec)
         return 3;
-    std::optional<std::string> program = desktop::execProgram(exec.get());
+    std::optional<std::string> program = execProgram(exec.get());
     return program && programExists(*program) ? 1 : 3;
 }
 
@@ -85,7 +85,7 @@ std::optional<LoginError> XdgAutostart::registerApp() {
     g_key_file_set_string(file.get(), kGroup, "Name", entry_.name.c_str());
     // set_string adds the file's own escaping (\\ for a backslash) on top of the quoting.
     g_key_file_set_string(file.get(), kGroup, "Exec",
-                          desktop::quoteExecArgument(executable_).c_str());
+                          quoteExecArgument(executable_).c_str());
     if (!entry_.iconName.empty())
         g_key_file_set_string(file.get(), kGroup, "Icon", entry_.iconName.c_str());
     g_key_file_set_boolean(file.get(), kGroup, "Terminal", FALSE);

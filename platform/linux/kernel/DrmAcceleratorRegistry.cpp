@@ -9,7 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/linux/kernel/ProcParsers.h"
 
-namespace lm::linux_platform {
+namespace lm {
 namespace {
 
 constexpr std::size_t kAttributeReadSize = 64;
@@ -224,12 +224,12 @@ void DrmAcceleratorRegistry::release(AcceleratorHandle handle) {
     std::erase_if(open_, [&](const Entry& e) { return e.handle == handle; });
 }
 
-}  // namespace lm::linux_platform
+}  // namespace lm
 
 namespace lm {
 std::unique_ptr<AcceleratorRegistry> makeSystemAcceleratorRegistry(
     AcceleratorVocabulary vocabulary) {
-    return std::make_unique<linux_platform::DrmAcceleratorRegistry>(
-        std::move(vocabulary), "/sys", systemClock(), linux_platform::loadSystemNvml);
+    return std::make_unique<DrmAcceleratorRegistry>(
+        std::move(vocabulary), "/sys", systemClock(), loadSystemNvml);
 }
 }  // namespace lm

@@ -12,7 +12,7 @@ namespace lm {
 class Clock;
 }
 
-namespace lm::linux_platform {
+namespace lm {
 
 // Graphics accelerators as the kernel's DRM cards show them. The first card with a counter
 // that can be read is the accelerator: AMD's busy percentage, Intel's render-standby
@@ -55,4 +55,4 @@ class DrmAcceleratorRegistry final : public AcceleratorRegistry {
     AcceleratorHandle nextHandle_ = 1;
 };
 
-}  // namespace lm::linux_platform
+}  // namespace lm

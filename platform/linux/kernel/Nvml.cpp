@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-namespace lm::linux_platform {
+namespace lm {
 namespace {
 
 // The parts of nvml.h that are used; the library's ABI for these has been stable since
@@ -84,4 +84,4 @@ std::unique_ptr<NvmlLibrary> loadSystemNvml() {
     return DlopenNvml::load();
 }
 
-}  // namespace lm::linux_platform
+}  // namespace lm

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-namespace lm::linux_platform {
+namespace lm {
 
 ProcFile::ProcFile(std::string path, std::size_t capacity)
     : path_(std::move(path)), buffer_(capacity) {}
@@ -45,4 +45,4 @@ std::optional<std::string> readWholeFile(const std::string& path) {
     }
 }
 
-}  // namespace lm::linux_platform
+}  // namespace lm

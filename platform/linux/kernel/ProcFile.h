@@ -7,7 +7,7 @@
 
 #include "platform/linux/UniqueFd.h"
 
-namespace lm::linux_platform {
+namespace lm {
 
 // A kernel text file that is opened once and read again from the start on each call, into a
 // buffer of fixed size. Kernel text files are generated whole on a read from offset 0, so a
@@ -28,4 +28,4 @@ class ProcFile {
 // Reads a whole small file once (facts that never change, sysfs attributes).
 std::optional<std::string> readWholeFile(const std::string& path);
 
-}  // namespace lm::linux_platform
+}  // namespace lm

@@ -54,7 +54,7 @@ TEST_F(TempConfig, StatusFollowsTheAutostartEntry) {
         std::string entry;  // empty: no file
         int status;
     };
-    const std::string exec = "Exec=" + desktop::quoteExecArgument(program) + "\n";
+    const std::string exec = "Exec=" + quoteExecArgument(program) + "\n";
     const Case cases[] = {
         {"absent", "", 0},
         {"enabled", "[Desktop Entry]\nType=Application\n" + exec, 1},
@@ -131,7 +131,7 @@ TEST_F(TempConfig, ExecStartsExactlyTheExecutableForAwkwardPaths) {
             g_key_file_load_from_file(file.get(), s.entryPath().c_str(), G_KEY_FILE_NONE, nullptr));
         GCharPtr exec(g_key_file_get_string(file.get(), "Desktop Entry", "Exec", nullptr));
         ASSERT_TRUE(exec) << n;
-        EXPECT_EQ(desktop::execProgram(exec.get()), path) << n;
+        EXPECT_EQ(execProgram(exec.get()), path) << n;
 
         // A launcher undoes %% and then splits like a shell: one argument, the path.
         std::string expanded;
@@ -180,7 +180,7 @@ TEST(DesktopEntryExec, QuotesEveryArgumentAndEscapesWhatADesktopEntryReserves) {
         {"/a'b;c", "\"/a'b;c\""},
     };
     for (const auto& [path, quoted] : cases)
-        EXPECT_EQ(desktop::quoteExecArgument(path), quoted) << path;
+        EXPECT_EQ(quoteExecArgument(path), quoted) << path;
 }
 
 TEST(LoginItemText, StatusWords) {

@@ -5,7 +5,7 @@
 #include "support/SteppingClock.h"
 #include "support/TempDir.h"
 
-namespace lm::linux_platform {
+namespace lm {
 namespace {
 
 using testing::FakeNvmlState;
@@ -197,4 +197,4 @@ TEST(DrmAcceleratorRegistry, HandlesAnswerUntilReleasedOrUnreadable) {
 }
 
 }  // namespace
-}  // namespace lm::linux_platform
+}  // namespace lm

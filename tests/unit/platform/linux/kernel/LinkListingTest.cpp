@@ -10,7 +10,7 @@
 #include "support/NetlinkBuilder.h"
 #include "support/TempDir.h"
 
-namespace lm::linux_platform {
+namespace lm {
 namespace {
 
 using testing::FakeNetlinkKernel;
@@ -149,4 +149,4 @@ TEST(VirtualLinkCache, LooksEachLinkUpOnce) {
 }
 
 }  // namespace
-}  // namespace lm::linux_platform
+}  // namespace lm

@@ -4,7 +4,7 @@
 #include "platform/linux/kernel/LinuxKernelCounters.h"
 #include "support/TempDir.h"
 
-namespace lm::linux_platform {
+namespace lm {
 namespace {
 
 using test::TempDir;
@@ -99,4 +99,4 @@ TEST(LinuxKernelCounters, ThisMachineListsItsRealLinks) {
 }
 
 }  // namespace
-}  // namespace lm::linux_platform
+}  // namespace lm
