@@ -4,7 +4,6 @@
 
 #include <csignal>
 
-#include "hud/StatsView.h"
 #include "platform/linux/x11/ScreenLayout.h"
 #include "platform/linux/x11/XPanelWindow.h"
 
@@ -31,7 +30,7 @@ LinuxApplication::LinuxApplication(std::unique_ptr<XConnection> x, const Environ
 LinuxApplication::~LinuxApplication() = default;
 
 std::unique_ptr<PanelWindow> LinuxApplication::makePanelWindow(const Rect& contentRect,
-                                                               StatsView& view) {
+                                                               View& view) {
     return std::make_unique<XPanelWindow>(*x_, screens_, mainQueue_, view, contentRect);
 }
 

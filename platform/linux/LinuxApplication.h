@@ -27,7 +27,7 @@ class LinuxApplication final : public PlatformApplication {
     ScreenList& screenList() override { return screens_; }
     PointerLocation& pointerLocation() override { return pointer_; }
     Settings& settings() override { return settings_; }
-    std::unique_ptr<PanelWindow> makePanelWindow(const Rect& contentRect, StatsView& view) override;
+    std::unique_ptr<PanelWindow> makePanelWindow(const Rect& contentRect, View& view) override;
 
     void setDidFinishLaunchingHandler(std::function<void()> handler) override {
         didFinishLaunching_ = std::move(handler);
