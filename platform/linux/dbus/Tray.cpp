@@ -96,10 +96,12 @@ class SniItem : public StatusItem, public StatusButton {
         static const GDBusInterfaceVTable vtable = {onMethodCall, onGetProperty, nullptr, {}};
         registration_ = g_dbus_connection_register_object(
             connection_.get(), kItemPath, node_->interfaces[0], &vtable, this, nullptr, nullptr);
-        if (registration_ == 0)
+        if (registration_ == 0) {
+            g_debug("tray item %s: the object path could not be registered", busName_.c_str());
             return;
+        }
         ownerId_ = g_bus_own_name_on_connection(connection_.get(), busName_.c_str(),
-                                                G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr,
+                                                G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, onNameLost,
                                                 nullptr, nullptr);
         // A watcher that appears later (a restarted panel) must learn about us too.
         watchId_ = g_bus_watch_name_on_connection(connection_.get(), kWatcherName,
@@ -227,13 +229,26 @@ class SniItem : public StatusItem, public StatusButton {
         g_dbus_method_invocation_return_value(invocation, nullptr);
     }
 
+    static void onNameLost(GDBusConnection*, const gchar* name, gpointer) {
+        g_debug("bus name %s was not granted or was lost", name);
+    }
+
     static void onWatcherAppeared(GDBusConnection* connection, const gchar*, const gchar* owner,
                                   gpointer self) {
         auto* item = static_cast<SniItem*>(self);
+        // The reply only tells whether the watcher took the item, so it needs no item.
         g_dbus_connection_call(connection, owner, "/StatusNotifierWatcher", kWatcherName,
                                "RegisterStatusNotifierItem",
                                g_variant_new("(s)", item->busName_.c_str()), nullptr,
-                               G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+                               G_DBUS_CALL_FLAGS_NONE, -1, nullptr, onRegistered, nullptr);
+    }
+
+    static void onRegistered(GObject* connection, GAsyncResult* result, gpointer) {
+        ErrorSlot err;
+        VariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result,
+                                                       err.out()));
+        if (err)
+            g_debug("the tray watcher refused the item: %s", err.get()->message);
     }
 
     ObjectPtr<GDBusConnection> connection_;
@@ -254,7 +269,10 @@ class SniItem : public StatusItem, public StatusButton {
 class TrayStatusBar : public StatusBar {
   public:
     explicit TrayStatusBar(TrayConfig config)
-        : config_(std::move(config)), connection_(connectSessionBus(*config_.environment)) {}
+        : config_(std::move(config)), connection_(connectSessionBus(*config_.environment)) {
+        if (!connection_)
+            g_debug("no session bus: the tray icon has nobody to show it");
+    }
 
     std::unique_ptr<StatusItem> statusItemWithVariableLength() override {
         std::string name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +

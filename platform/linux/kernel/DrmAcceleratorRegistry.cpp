@@ -1,6 +1,7 @@
 #include "platform/linux/kernel/DrmAcceleratorRegistry.h"
 
 #include <dirent.h>
+#include <glib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,8 +95,10 @@ NvmlLibrary* DrmAcceleratorRegistry::nvml() {
         nvmlTried_ = true;
         if (loadNvml_)
             nvml_ = loadNvml_();
-        if (nvml_ && !nvml_->initialize())
+        if (nvml_ && !nvml_->initialize()) {
+            g_debug("NVML not loaded: its initialisation failed");
             nvml_.reset();
+        }
     }
     return nvml_.get();
 }

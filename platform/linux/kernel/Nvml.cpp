@@ -1,6 +1,7 @@
 #include "platform/linux/kernel/Nvml.h"
 
 #include <dlfcn.h>
+#include <glib.h>
 
 namespace lm {
 namespace {
@@ -27,8 +28,10 @@ class DlopenNvml final : public NvmlLibrary {
     static std::unique_ptr<NvmlLibrary> load() {
         std::unique_ptr<void, LibraryCloser> lib(
             ::dlopen("libnvidia-ml.so.1", RTLD_NOW | RTLD_LOCAL));
-        if (!lib)
+        if (!lib) {
+            g_debug("NVML not loaded: %s", ::dlerror());
             return nullptr;
+        }
         auto result = std::unique_ptr<DlopenNvml>(new DlopenNvml());
         result->init_ = reinterpret_cast<InitFn>(::dlsym(lib.get(), "nvmlInit_v2"));
         result->shutdown_ = reinterpret_cast<ShutdownFn>(::dlsym(lib.get(), "nvmlShutdown"));
@@ -36,8 +39,10 @@ class DlopenNvml final : public NvmlLibrary {
             reinterpret_cast<HandleByIndexFn>(::dlsym(lib.get(), "nvmlDeviceGetHandleByIndex_v2"));
         result->utilization_ =
             reinterpret_cast<UtilizationFn>(::dlsym(lib.get(), "nvmlDeviceGetUtilizationRates"));
-        if (!result->init_ || !result->shutdown_ || !result->byIndex_ || !result->utilization_)
+        if (!result->init_ || !result->shutdown_ || !result->byIndex_ || !result->utilization_) {
+            g_debug("NVML not loaded: libnvidia-ml.so.1 lacks a function the reader needs");
             return nullptr;
+        }
         result->library_ = std::move(lib);
         return result;
     }

@@ -1,5 +1,7 @@
 #include "platform/linux/x11/X11HotKeys.h"
 
+#include <glib.h>
+
 #include <utility>
 
 #include "platform/linux/x11/XConnection.h"
@@ -111,6 +113,9 @@ HotKeyService::Status X11HotKeyService::registerHotKey(std::uint32_t keyCode,
             status = error->error_code == XCB_ACCESS ? kHotKeyExistsErr : kParamErr;
     }
     if (status != 0) {
+        g_debug("key grab refused (%s): the hot key stays without effect",
+                status == kHotKeyExistsErr ? "another program holds the combination"
+                                           : "the server rejected it");
         // Ungrabbing what another client holds does not touch its grab.
         ungrab(grabs);
         xcb_flush(connection_);

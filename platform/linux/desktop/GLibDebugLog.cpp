@@ -1,0 +1,25 @@
+#include <glib.h>
+
+#include <string>
+
+#include "platform/DebugLog.h"
+
+namespace lm {
+namespace {
+
+// GLib prints it only when G_MESSAGES_DEBUG names the program's log domain (or "all").
+class GLibDebugLog final : public DebugLog {
+  public:
+    void note(std::string_view line) override {
+        g_debug("%.*s", static_cast<int>(line.size()), line.data());
+    }
+};
+
+}  // namespace
+
+DebugLog& systemDebugLog() {
+    static GLibDebugLog log;
+    return log;
+}
+
+}  // namespace lm
