@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Dispatch.h"
 #include "platform/Environment.h"
 #include "platform/StatusItem.h"
 
@@ -19,7 +20,8 @@ struct TrayConfig {
 };
 
 // The tray of the session bus: StatusNotifierItem items with com.canonical.dbusmenu menus.
-// Without a session bus the items exist but nobody sees them.
-std::unique_ptr<StatusBar> makeTrayStatusBar(TrayConfig config);
+// Without a session bus the items exist but nobody sees them; the bus is connected in the
+// background and the items appear once it answers. `queue` paces the registrations.
+std::unique_ptr<StatusBar> makeTrayStatusBar(TrayConfig config, MainQueue& queue);
 
 }  // namespace lm

@@ -3,9 +3,11 @@
 #include <xcb/randr.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Environment.h"
 #include "platform/linux/loop/EventSource.h"
 
 namespace lm {
@@ -13,6 +15,12 @@ namespace lm {
 namespace {
 
 }  // namespace
+
+void reportDisplayLost() {
+    static std::atomic<bool> reported{false};
+    if (!reported.exchange(true))
+        standardError().write("ledgemeter: lost the connection to the X display\n");
+}
 
 void XConnection::Subscription::reset() {
     if (!owner_)
