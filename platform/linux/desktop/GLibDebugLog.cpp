@@ -15,6 +15,10 @@ class GLibDebugLog final : public DebugLog {
     }
 };
 
+// GLib writes debug lines to standard output by default, where they would mix with the
+// program's own output (the command-line modes); every GLib line goes to standard error.
+const bool kLogToStandardError = (g_log_writer_default_set_use_stderr(TRUE), true);
+
 }  // namespace
 
 DebugLog& systemDebugLog() {
