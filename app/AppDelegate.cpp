@@ -25,8 +25,8 @@ static_assert(kHotKeyModifiers == 0x900);
 constexpr unsigned kHudItemModifiers = MenuModifier::Option | MenuModifier::Command;
 static_assert(kHudItemModifiers == 0x180000);
 
-constexpr FontDescription kReadoutFont{11.0, FontDescription::Weight::Medium, true};
-constexpr FontDescription kCreditsFont{11.0, FontDescription::Weight::Regular, false};
+constexpr FontDesc kReadoutFont{11.0, FontWeight::Medium, true};
+constexpr FontDesc kCreditsFont{11.0, FontWeight::Regular, false};
 
 constexpr const char* kCredits =
     "Systemwerte in der Notch: CPU, GPU, RAM und Netzwerk.\n\n"

@@ -64,7 +64,6 @@ class NotchPanelController final : public HudControl,
     const Metrics& lastMetrics() const override { return lastMetrics_; }
     void setOnMetrics(std::function<void(const Metrics&)> callback) override;
     void setMenuBarReadoutEnabled(bool enabled) override;
-    bool menuBarReadoutEnabled() const { return menuBarReadoutEnabled_; }
 
   private:
     friend class SamplerHandOff;

@@ -10,10 +10,9 @@
 #include "platform/PanelWindow.h"
 #include "platform/Screens.h"
 #include "platform/Settings.h"
+#include "platform/View.h"
 
 namespace lm {
-
-class StatsView;
 
 // The running desktop application: the event loop on the main thread and the window-system
 // services the program reaches through it. Everything here is used on the main thread,
@@ -33,8 +32,7 @@ class PlatformApplication {
     // pointer's enter, exit and press to it. Changes of the view and its layers are drawn at
     // the end of the main-loop pass that made them. The view must outlive the panel; the
     // panel never touches it while being destroyed.
-    virtual std::unique_ptr<PanelWindow> makePanelWindow(const Rect& contentRect,
-                                                         StatsView& view) = 0;
+    virtual std::unique_ptr<PanelWindow> makePanelWindow(const Rect& contentRect, View& view) = 0;
 
     // Where the camera housing sits at the top centre of the primary screen, in points;
     // absent: no notch. A change reaches the screens-changed handler.

@@ -20,7 +20,7 @@ struct AboutPanelOptions {
     std::string applicationName;
     std::string applicationVersion;
     std::string credits;
-    FontDescription creditsFont;
+    FontDesc creditsFont;
 };
 
 // Alerts and the standard About panel. Nothing of the toolkit is loaded before the first

@@ -5,25 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/Font.h"
 #include "platform/Geometry.h"
 
 // Fonts, colours, paths, text measurement and the drawing surface of a view. Every length is
 // in points in the view's space: origin at the top-left, y growing downwards.
 namespace lm {
-
-enum class FontWeight {
-    Regular = 400,
-    Medium = 500,
-    Semibold = 600,
-};
-
-// A face of the system font.
-struct FontDesc {
-    double pointSize = 13;
-    FontWeight weight = FontWeight::Regular;
-    bool monospacedDigits = false;  // every digit takes the same advance width
-    friend bool operator==(const FontDesc&, const FontDesc&) = default;
-};
 
 // Straight (not premultiplied) sRGB components from 0 to 1.
 struct Color {

@@ -72,7 +72,7 @@ class StatusButton {
     virtual void setImagePosition(ImagePosition position) = 0;
     virtual void setToolTip(const std::string& text) = 0;
     virtual void setTitle(const std::string& text) = 0;
-    virtual void setAttributedTitle(const std::string& text, const FontDescription& font) = 0;
+    virtual void setAttributedTitle(const std::string& text, const FontDesc& font) = 0;
 };
 
 class StatusItem {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/AcceleratorRegistry.h"
+#include "platform/DebugLog.h"
 #include "platform/KernelCounters.h"
 #include "sampling/Metrics.h"
 
@@ -24,7 +25,9 @@ class SystemSampler {
     // This machine's counters and the real monotonic clock.
     SystemSampler();
     // Injected counters, registry and clock; they must outlive the sampler.
-    SystemSampler(KernelCounters& counters, AcceleratorRegistry& registry, const Clock& clock);
+    // The log hears when the GPU reader gives up.
+    SystemSampler(KernelCounters& counters, AcceleratorRegistry& registry, const Clock& clock,
+                  DebugLog& debugLog = systemDebugLog());
     ~SystemSampler();
 
     SystemSampler(const SystemSampler&) = delete;
@@ -64,6 +67,7 @@ class SystemSampler {
     std::optional<double> cpuUsage();
     std::optional<double> gpuUsage();
     std::optional<double> gpuUtilization(AcceleratorHandle service);
+    void countGpuFailure();
     AcceleratorHandle lookupAccelerator();
     std::pair<std::uint64_t, std::uint64_t> memoryUsage();
     std::pair<double, double> networkRates();
@@ -72,6 +76,7 @@ class SystemSampler {
     KernelCounters& counters_;
     AcceleratorRegistry& registry_;
     const Clock& clock_;
+    DebugLog& debugLog_;
 
     std::uint64_t pageSize_ = 0;
     std::uint64_t totalRAM_ = 0;

@@ -1,5 +1,6 @@
 // The graphics-processor reader of SystemSampler.
 #include <algorithm>
+#include <string>
 
 #include "sampling/SystemSampler.h"
 
@@ -41,7 +42,7 @@ std::optional<double> SystemSampler::gpuUsage() {
     if (gpuService_ == 0) {
         gpuService_ = lookupAccelerator();
         if (gpuService_ == 0) {
-            ++gpuFailures_;
+            countGpuFailure();
             return std::nullopt;
         }
     }
@@ -58,8 +59,14 @@ std::optional<double> SystemSampler::gpuUsage() {
             return value;
         }
     }
-    ++gpuFailures_;
+    countGpuFailure();
     return std::nullopt;
+}
+
+void SystemSampler::countGpuFailure() {
+    if (++gpuFailures_ == kGpuGiveUpAfter)
+        debugLog_.note("GPU reader gave up: no graphics processor reported its load " +
+                       std::to_string(kGpuGiveUpAfter) + " times in a row");
 }
 
 }  // namespace lm

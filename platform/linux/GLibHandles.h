@@ -1,10 +1,12 @@
 #pragma once
 
+#include <gio/gio.h>
 #include <glib.h>
 
 #include <memory>
 #include <utility>
 
+// Owning handles for GLib, GObject and GIO objects: each releases its object with the right call.
 namespace lm {
 
 struct GSourceDeleter {
@@ -13,32 +15,65 @@ struct GSourceDeleter {
         g_source_unref(s);
     }
 };
-using SourcePtr = std::unique_ptr<GSource, GSourceDeleter>;
-
 struct GErrorDeleter {
     void operator()(GError* e) const { g_error_free(e); }
 };
-using ErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
-
 struct GFreeDeleter {
     void operator()(void* p) const { g_free(p); }
 };
-using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
-
 struct GStrvDeleter {
     void operator()(gchar** v) const { g_strfreev(v); }
 };
-using StrvPtr = std::unique_ptr<gchar*, GStrvDeleter>;
-
 struct GKeyFileDeleter {
     void operator()(GKeyFile* k) const { g_key_file_unref(k); }
 };
-using KeyFilePtr = std::unique_ptr<GKeyFile, GKeyFileDeleter>;
-
 struct GMainLoopDeleter {
     void operator()(GMainLoop* l) const { g_main_loop_unref(l); }
 };
+struct GObjectDeleter {
+    void operator()(gpointer p) const { g_object_unref(p); }
+};
+struct GVariantDeleter {
+    void operator()(GVariant* v) const { g_variant_unref(v); }
+};
+struct GDBusNodeInfoDeleter {
+    void operator()(GDBusNodeInfo* n) const { g_dbus_node_info_unref(n); }
+};
+
+using SourcePtr = std::unique_ptr<GSource, GSourceDeleter>;
+using ErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
+using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
+using StrvPtr = std::unique_ptr<gchar*, GStrvDeleter>;
+using KeyFilePtr = std::unique_ptr<GKeyFile, GKeyFileDeleter>;
 using MainLoopPtr = std::unique_ptr<GMainLoop, GMainLoopDeleter>;
+template <typename T>
+using ObjectPtr = std::unique_ptr<T, GObjectDeleter>;
+using VariantPtr = std::unique_ptr<GVariant, GVariantDeleter>;
+using NodeInfoPtr = std::unique_ptr<GDBusNodeInfo, GDBusNodeInfoDeleter>;
+
+// Takes ownership of a floating or full reference to a variant.
+inline VariantPtr takeVariant(GVariant* v) {
+    return VariantPtr(v ? g_variant_ref_sink(v) : nullptr);
+}
+
+// Collects a GError written through an out pointer: `ErrorSlot err; f(..., err.out());`
+class ErrorSlot {
+  public:
+    ErrorSlot() = default;
+    ErrorSlot(const ErrorSlot&) = delete;
+    ErrorSlot& operator=(const ErrorSlot&) = delete;
+    ~ErrorSlot() {
+        if (raw_)
+            g_error_free(raw_);
+    }
+    GError** out() { return &raw_; }
+    explicit operator bool() const { return raw_ != nullptr; }
+    const GError* get() const { return raw_; }
+    ErrorPtr release() { return ErrorPtr(std::exchange(raw_, nullptr)); }
+
+  private:
+    GError* raw_ = nullptr;
+};
 
 // A source id from g_timeout_add and friends, removed when the holder goes.
 class SourceId {

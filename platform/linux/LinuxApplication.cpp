@@ -4,7 +4,6 @@
 
 #include <csignal>
 
-#include "hud/StatsView.h"
 #include "platform/linux/DisplayBackend.h"
 #include "platform/linux/wayland/WaylandPanelWindow.h"
 #include "platform/linux/wayland/WaylandScreenList.h"
@@ -100,7 +99,7 @@ LinuxApplication::LinuxApplication(std::unique_ptr<QuitSignals> signals,
 LinuxApplication::~LinuxApplication() = default;
 
 std::unique_ptr<PanelWindow> LinuxApplication::makePanelWindow(const Rect& contentRect,
-                                                               StatsView& view) {
+                                                               View& view) {
     return display_->makePanelWindow(mainQueue_, view, contentRect);
 }
 

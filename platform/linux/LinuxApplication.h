@@ -62,7 +62,7 @@ class LinuxApplication final : public PlatformApplication {
     ScreenList& screenList() override { return display_->screens(); }
     PointerLocation& pointerLocation() override { return display_->pointer(); }
     Settings& settings() override { return settings_; }
-    std::unique_ptr<PanelWindow> makePanelWindow(const Rect& contentRect, StatsView& view) override;
+    std::unique_ptr<PanelWindow> makePanelWindow(const Rect& contentRect, View& view) override;
     void setNotch(std::optional<Size> notch) override { display_->setNotch(notch); }
     std::optional<Size> detectedNotch() const override;
 

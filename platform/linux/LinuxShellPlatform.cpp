@@ -24,7 +24,7 @@ std::string iconThemePath(const std::string& iconName) {
     if (!exe.empty()) {
         GCharPtr dir(g_path_get_dirname(exe.c_str()));
         exeDir = dir.get();
-        marker = linux_platform::readWholeFile(exeDir + "/" + kBuildTreeMarker);
+        marker = readWholeFile(exeDir + "/" + kBuildTreeMarker);
     }
     const std::vector<std::string> candidates = iconFolders(exeDir, marker, LEDGEMETER_DATADIR);
     for (const std::string& c : candidates) {

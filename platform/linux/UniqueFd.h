@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace lm::linux_platform {
+namespace lm {
 
 // Owns one file descriptor and closes it exactly once.
 class UniqueFd {
@@ -35,4 +35,4 @@ class UniqueFd {
     int fd_ = -1;
 };
 
-}  // namespace lm::linux_platform
+}  // namespace lm

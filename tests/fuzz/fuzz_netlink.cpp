@@ -7,9 +7,9 @@
 #include "platform/linux/kernel/NetlinkWalk.h"
 
 namespace {
-struct Checker final : lm::linux_platform::LinkMessageSink {
+struct Checker final : lm::LinkMessageSink {
     std::uint64_t sum = 0;
-    void onLink(const lm::linux_platform::LinkMessage& m) override {
+    void onLink(const lm::LinkMessage& m) override {
         // Touch every byte of the name so the sanitizer sees any read past the datagram.
         for (char c : m.name)
             sum += static_cast<unsigned char>(c);
@@ -29,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // An exact-size copy, so reading one byte too far is caught.
     const std::vector<std::uint8_t> datagram(data + 4, data + size);
     Checker checker;
-    lm::linux_platform::walkLinkDump(datagram, seq, checker);
+    lm::walkLinkDump(datagram, seq, checker);
     return 0;
 }

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // An exact-size copy, so reading one byte too far is caught.
     const std::vector<char> bytes(data, data + size);
     const std::string_view text(bytes.data(), bytes.size());
-    using namespace lm::linux_platform;
+    using namespace lm;
 
     if (const auto ticks = parseProcStat(text)) {
         volatile std::uint32_t sink = ticks->user + ticks->system + ticks->idle + ticks->nice;

@@ -22,8 +22,8 @@ struct FakeNetlinkKernel {
     int requests = 0;
     bool failOpen = false;
 
-    linux_platform::NetlinkChannelFactory factory() {
-        return [this]() -> std::unique_ptr<linux_platform::NetlinkChannel> {
+    NetlinkChannelFactory factory() {
+        return [this]() -> std::unique_ptr<NetlinkChannel> {
             if (failOpen)
                 return nullptr;
             ++channelsOpened;
@@ -31,7 +31,7 @@ struct FakeNetlinkKernel {
         };
     }
 
-    class Channel final : public linux_platform::NetlinkChannel {
+    class Channel final : public NetlinkChannel {
       public:
         explicit Channel(FakeNetlinkKernel& k) : kernel_(k) {}
         bool send(std::span<const std::uint8_t> message) override {

@@ -16,8 +16,8 @@ struct FakeNvmlState {
     std::map<unsigned, std::string> nameByIndex;      // the names those devices give
     int loads = 0;
 
-    linux_platform::NvmlLoader loader() {
-        return [this]() -> std::unique_ptr<linux_platform::NvmlLibrary> {
+    NvmlLoader loader() {
+        return [this]() -> std::unique_ptr<NvmlLibrary> {
             ++loads;
             if (!installed)
                 return nullptr;
@@ -25,7 +25,7 @@ struct FakeNvmlState {
         };
     }
 
-    class Library final : public linux_platform::NvmlLibrary {
+    class Library final : public NvmlLibrary {
       public:
         explicit Library(FakeNvmlState& s) : state_(s) {}
         bool initialize() override { return state_.initializes; }

@@ -22,7 +22,7 @@ class FakePlatformApplication final : public PlatformApplication {
     ScreenList& screenList() override { return screens; }
     PointerLocation& pointerLocation() override { return pointer; }
     Settings& settings() override { return store; }
-    std::unique_ptr<PanelWindow> makePanelWindow(const Rect&, StatsView&) override {
+    std::unique_ptr<PanelWindow> makePanelWindow(const Rect&, View&) override {
         return nullptr;
     }
 

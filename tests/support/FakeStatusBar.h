@@ -91,7 +91,7 @@ class FakeStatusItem final : public StatusItem, public StatusButton {
         font.reset();
         ++titleWrites;
     }
-    void setAttributedTitle(const std::string& t, const FontDescription& f) override {
+    void setAttributedTitle(const std::string& t, const FontDesc& f) override {
         title = t;
         font = f;
         ++titleWrites;
@@ -103,7 +103,7 @@ class FakeStatusItem final : public StatusItem, public StatusButton {
     std::optional<ImagePosition> position;
     std::string toolTip;
     std::string title;
-    std::optional<FontDescription> font;
+    std::optional<FontDesc> font;
     int titleWrites = 0;
 
   private:

@@ -4,6 +4,7 @@
 
 #include "sampling/SystemSampler.h"
 #include "support/FakeAcceleratorRegistry.h"
+#include "support/FakeDebugLog.h"
 #include "support/FakeKernelCounters.h"
 #include "support/SteppingClock.h"
 
@@ -14,10 +15,11 @@ struct SamplerFixture {
     FakeKernelCounters counters;
     FakeAcceleratorRegistry registry;
     SteppingClock clock;
+    test::FakeDebugLog debugLog;
     std::unique_ptr<SystemSampler> sampler;
 
     SystemSampler& make() {
-        sampler = std::make_unique<SystemSampler>(counters, registry, clock);
+        sampler = std::make_unique<SystemSampler>(counters, registry, clock, debugLog);
         return *sampler;
     }
 };

@@ -10,7 +10,8 @@
 
 namespace lm::test {
 
-// A fresh directory under the system's temporary directory, removed with its contents.
+// A fresh directory under the system's temporary directory, removed with its contents: a
+// scratch folder for files a test writes, or a small /proc or /sys tree the test builds.
 class TempDir {
   public:
     TempDir() {
@@ -37,6 +38,25 @@ class TempDir {
         }
         std::sort(names.begin(), names.end());
         return names;
+    }
+
+    // Writes `content` to the file at `relative`, creating its directories.
+    void write(const std::string& relative, const std::string& content) const {
+        const auto file = path_ / relative;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
+    }
+    void makeDirectory(const std::string& relative) const {
+        std::filesystem::create_directories(path_ / relative);
+    }
+    // A symbolic link at `relative` pointing to `target` (as written, often relative).
+    void link(const std::string& relative, const std::string& target) const {
+        const auto at = path_ / relative;
+        std::filesystem::create_directories(at.parent_path());
+        std::filesystem::create_symlink(target, at);
+    }
+    void remove(const std::string& relative) const {
+        std::filesystem::remove_all(path_ / relative);
     }
 
   private:

@@ -205,7 +205,7 @@ std::shared_ptr<MenuItem> DbusMenu::addItem(const std::string& title,
         item->setKeyEquivalentModifierMask(MenuModifier::Command);
     }
     ++revision_;
-    emit({"LayoutUpdated", glib::takeVariant(g_variant_new("(ui)", revision_, 0))});
+    emit({"LayoutUpdated", takeVariant(g_variant_new("(ui)", revision_, 0))});
     return item;
 }
 
@@ -213,7 +213,7 @@ void DbusMenu::addSeparator() {
     items_.push_back(
         std::make_shared<Item>(static_cast<int>(items_.size()) + 1, "", true, changed_));
     ++revision_;
-    emit({"LayoutUpdated", glib::takeVariant(g_variant_new("(ui)", revision_, 0))});
+    emit({"LayoutUpdated", takeVariant(g_variant_new("(ui)", revision_, 0))});
 }
 
 std::size_t DbusMenu::itemCount() const {
@@ -251,7 +251,7 @@ void DbusMenu::flush() {
     g_variant_builder_init(&removed, G_VARIANT_TYPE("a(ias)"));
     ++revision_;
     GVariant* params = g_variant_new("(a(ia{sv})a(ias))", &updated, &removed);
-    emit({"ItemsPropertiesUpdated", glib::takeVariant(params)});
+    emit({"ItemsPropertiesUpdated", takeVariant(params)});
 }
 
 GVariant* DbusMenu::itemProperties(int id, GVariant* names) const {
@@ -326,7 +326,7 @@ DbusMenu::CallResult DbusMenu::call(const std::string& method, GVariant* paramet
         return std::move(r);
     };
     auto reply = [&r](GVariant* v) {
-        r.reply = glib::takeVariant(v);
+        r.reply = takeVariant(v);
         return std::move(r);
     };
     auto is = [parameters](const char* type) {
@@ -337,7 +337,7 @@ DbusMenu::CallResult DbusMenu::call(const std::string& method, GVariant* paramet
         gint32 parent = 0, depth = 0;
         GVariant* names = nullptr;
         g_variant_get(parameters, "(ii@as)", &parent, &depth, &names);
-        glib::Variant owned(names);
+        VariantPtr owned(names);
         if (!knownId(parent))
             return fail(kUnknownId, "no menu item with id " + std::to_string(parent));
         return reply(g_variant_new("(u@(ia{sv}av))", revision_, layout(parent, depth, names)));
@@ -345,7 +345,7 @@ DbusMenu::CallResult DbusMenu::call(const std::string& method, GVariant* paramet
     if (method == "GetGroupProperties" && is("(aias)")) {
         GVariant *ids = nullptr, *names = nullptr;
         g_variant_get(parameters, "(@ai@as)", &ids, &names);
-        glib::Variant ownedIds(ids), ownedNames(names);
+        VariantPtr ownedIds(ids), ownedNames(names);
         GVariantBuilder out;
         g_variant_builder_init(&out, G_VARIANT_TYPE("a(ia{sv})"));
         gsize n = 0;
@@ -364,13 +364,13 @@ DbusMenu::CallResult DbusMenu::call(const std::string& method, GVariant* paramet
         if (!knownId(id))
             return fail(kUnknownId, "no menu item with id " + std::to_string(id));
         const gchar* one[] = {name, nullptr};
-        glib::Variant names = glib::takeVariant(g_variant_new_strv(one, 1));
-        glib::Variant props = glib::takeVariant(itemProperties(id, names.get()));
-        glib::Variant dict = glib::takeVariant(g_variant_get_child_value(props.get(), 1));
+        VariantPtr names = takeVariant(g_variant_new_strv(one, 1));
+        VariantPtr props = takeVariant(itemProperties(id, names.get()));
+        VariantPtr dict = takeVariant(g_variant_get_child_value(props.get(), 1));
         GVariant* value = g_variant_lookup_value(dict.get(), name, nullptr);
         if (!value)
             return fail(kInvalidArgs, std::string("item has no property ") + name);
-        glib::Variant ownedValue(value);
+        VariantPtr ownedValue(value);
         return reply(g_variant_new("(v)", value));
     }
     if (method == "Event" && is("(isvu)")) {
@@ -412,7 +412,7 @@ DbusMenu::CallResult DbusMenu::call(const std::string& method, GVariant* paramet
     if (method == "AboutToShowGroup" && is("(ai)")) {
         GVariant* ids = nullptr;
         g_variant_get(parameters, "(@ai)", &ids);
-        glib::Variant owned(ids);
+        VariantPtr owned(ids);
         gsize n = 0;
         const gint32* list =
             static_cast<const gint32*>(g_variant_get_fixed_array(ids, &n, sizeof(gint32)));
@@ -430,15 +430,15 @@ DbusMenu::CallResult DbusMenu::call(const std::string& method, GVariant* paramet
     return fail(kInvalidArgs, "unknown method or wrong arguments: " + method);
 }
 
-glib::Variant DbusMenu::property(const std::string& name) const {
+VariantPtr DbusMenu::property(const std::string& name) const {
     if (name == "Version")
-        return glib::takeVariant(g_variant_new_uint32(3));
+        return takeVariant(g_variant_new_uint32(3));
     if (name == "TextDirection")
-        return glib::takeVariant(g_variant_new_string("ltr"));
+        return takeVariant(g_variant_new_string("ltr"));
     if (name == "Status")
-        return glib::takeVariant(g_variant_new_string("normal"));
+        return takeVariant(g_variant_new_string("normal"));
     if (name == "IconThemePath")
-        return glib::takeVariant(g_variant_new_strv(nullptr, 0));
+        return takeVariant(g_variant_new_strv(nullptr, 0));
     return nullptr;
 }
 
@@ -469,7 +469,7 @@ void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, co
 
 GVariant* onGetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                         const gchar* name, GError** error, gpointer self) {
-    glib::Variant v = static_cast<DbusMenu*>(self)->property(name);
+    VariantPtr v = static_cast<DbusMenu*>(self)->property(name);
     if (!v) {
         g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", name);
         return nullptr;
@@ -485,7 +485,7 @@ bool DbusMenu::exportOn(GDBusConnection* connection, const char* path) {
     unexport();
     if (!connection || !node_)
         return false;
-    glib::ErrorSlot err;
+    ErrorSlot err;
     guint id = g_dbus_connection_register_object(connection, path, node_->interfaces[0], &kVTable,
                                                  this, nullptr, err.out());
     if (id == 0)

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/StatusItem.h"
-#include "platform/linux/GlibPtr.h"
+#include "platform/linux/GLibHandles.h"
 
 namespace lm {
 
@@ -37,7 +37,7 @@ class DbusMenu : public Menu {
 
     // The outcome of one method call: a reply or a D-Bus error.
     struct CallResult {
-        glib::Variant reply;  // a tuple; null on error
+        VariantPtr reply;  // a tuple; null on error
         std::string errorName;
         std::string errorMessage;
         bool ok() const { return errorName.empty(); }
@@ -48,7 +48,7 @@ class DbusMenu : public Menu {
     void setActionRunner(std::function<void(std::function<void()>)> runner);
     // Announces what the last call changed; the exported object calls it after replying.
     void afterCall() { flush(); }
-    glib::Variant property(const std::string& name) const;
+    VariantPtr property(const std::string& name) const;
     unsigned revision() const { return revision_; }
 
     class Item;
@@ -56,7 +56,7 @@ class DbusMenu : public Menu {
   private:
     struct Signal {
         std::string name;
-        glib::Variant parameters;
+        VariantPtr parameters;
     };
     GVariant* itemProperties(int id, GVariant* names) const;
     GVariant* layout(int id, int depth, GVariant* names) const;
@@ -77,7 +77,7 @@ class DbusMenu : public Menu {
     GDBusConnection* connection_ = nullptr;
     std::string path_;
     guint registration_ = 0;
-    glib::NodeInfo node_;
+    NodeInfoPtr node_;
 };
 
 }  // namespace lm

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/linux/GLibHandles.h"
-#include "platform/linux/GlibPtr.h"
+#include "platform/linux/GLibHandles.h"
 #include "platform/linux/UniqueFd.h"
 #include "platform/linux/dbus/SessionBus.h"
 
@@ -16,7 +16,6 @@ namespace lm {
 
 namespace {
 
-using linux_platform::UniqueFd;
 
 constexpr const char* kBusName = "org.ledgemeter.LedgeMeter";
 constexpr const char* kObjectPath = "/org/ledgemeter/LedgeMeter";
@@ -114,8 +113,8 @@ class BusInstanceClaim final : public InstanceClaim {
     }
 
     static void onConnected(GObject*, GAsyncResult* result, gpointer data) {
-        glib::ErrorSlot error;
-        glib::Object<GDBusConnection> connection(
+        ErrorSlot error;
+        ObjectPtr<GDBusConnection> connection(
             g_dbus_connection_new_for_address_finish(result, error.out()));
         // Cancelled: the claim is gone, and `data` with it.
         if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED))
@@ -172,9 +171,9 @@ class BusInstanceClaim final : public InstanceClaim {
     std::string lockPath_;
     std::function<void(Outcome)> decided_;
     std::function<void(RemoteCommand)> command_;
-    glib::Object<GCancellable> cancellable_;
-    glib::NodeInfo node_;
-    glib::Object<GDBusConnection> connection_;
+    ObjectPtr<GCancellable> cancellable_;
+    NodeInfoPtr node_;
+    ObjectPtr<GDBusConnection> connection_;
     guint registration_ = 0;
     guint ownerId_ = 0;
     SourceId patience_;
@@ -193,8 +192,8 @@ RemoteResult sendRemoteCommand(const Environment& environment, RemoteCommand com
     const std::string address = sessionBusAddress(environment);
     if (address.empty())
         return RemoteResult::NoBus;
-    glib::ErrorSlot failure;
-    glib::Object<GDBusConnection> connection(g_dbus_connection_new_for_address_sync(
+    ErrorSlot failure;
+    ObjectPtr<GDBusConnection> connection(g_dbus_connection_new_for_address_sync(
         address.c_str(), kConnectionFlags, nullptr, nullptr, failure.out()));
     if (!connection)
         return RemoteResult::NoBus;
@@ -203,7 +202,7 @@ RemoteResult sendRemoteCommand(const Environment& environment, RemoteCommand com
         if (m.command == command)
             method = m.name;
     }
-    glib::Variant reply(g_dbus_connection_call_sync(
+    VariantPtr reply(g_dbus_connection_call_sync(
         connection.get(), kBusName, kObjectPath, kInterface, method, nullptr, nullptr,
         G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, failure.out()));
     if (reply)
@@ -211,7 +210,7 @@ RemoteResult sendRemoteCommand(const Environment& environment, RemoteCommand com
     if (g_error_matches(failure.get(), G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
         g_error_matches(failure.get(), G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER))
         return RemoteResult::NotRunning;
-    glib::Error owned = failure.release();
+    ErrorPtr owned = failure.release();
     g_dbus_error_strip_remote_error(owned.get());
     error = owned->message;
     return RemoteResult::Failed;

@@ -3,14 +3,13 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/linux/dbus/DbusMenu.h"
+#include "platform/linux/GLibHandles.h"
 #include "platform/linux/dbus/SessionBus.h"
-#include "platform/linux/GlibPtr.h"
 
 namespace lm {
 
@@ -58,11 +57,13 @@ constexpr const char* kIntrospection = R"xml(<node>
 // waits in whenConnected() and runs once the bus has answered; without a bus it never runs.
 class SessionBus {
   public:
-    static std::shared_ptr<SessionBus> connect() {
+    static std::shared_ptr<SessionBus> connect(const Environment& environment) {
         auto bus = std::make_shared<SessionBus>();
-        const std::string address = sessionBusAddress(processEnvironment());
-        if (address.empty())
+        const std::string address = sessionBusAddress(environment);
+        if (address.empty()) {
+            g_debug("no session bus: the tray icon has nobody to show it");
             return bus;
+        }
         auto flags =
             static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                               G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
@@ -89,7 +90,7 @@ class SessionBus {
     static void onConnected(GObject*, GAsyncResult* result, gpointer data) {
         std::unique_ptr<std::weak_ptr<SessionBus>> weak(
             static_cast<std::weak_ptr<SessionBus>*>(data));
-        glib::Object<GDBusConnection> connection(
+        ObjectPtr<GDBusConnection> connection(
             g_dbus_connection_new_for_address_finish(result, nullptr));
         auto self = weak->lock();
         if (!self || !connection)
@@ -101,8 +102,8 @@ class SessionBus {
             ready(self->connection_.get());
     }
 
-    glib::Object<GCancellable> cancellable_;
-    glib::Object<GDBusConnection> connection_;
+    ObjectPtr<GCancellable> cancellable_;
+    ObjectPtr<GDBusConnection> connection_;
     std::vector<std::function<void(GDBusConnection*)>> waiting_;
 };
 
@@ -197,7 +198,7 @@ class SniItem : public StatusItem, public StatusButton {
         labelChanged();
     }
     // A tray label has no font of its own: the host draws it in the panel's font.
-    void setAttributedTitle(const std::string& text, const FontDescription&) override {
+    void setAttributedTitle(const std::string& text, const FontDesc&) override {
         setTitle(text);
     }
 
@@ -209,14 +210,16 @@ class SniItem : public StatusItem, public StatusButton {
         static const GDBusInterfaceVTable vtable = {onMethodCall, onGetProperty, nullptr, {}};
         registration_ = g_dbus_connection_register_object(
             connection, kItemPath, node_->interfaces[0], &vtable, this, nullptr, nullptr);
-        if (registration_ == 0)
+        if (registration_ == 0) {
+            g_debug("tray item %s: the object path could not be registered", busName_.c_str());
             return;
+        }
         connection_.reset(G_DBUS_CONNECTION(g_object_ref(connection)));
         if (menu_)
             menu_->exportOn(connection, kMenuPath);
         ownerId_ =
             g_bus_own_name_on_connection(connection, busName_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
-                                         nullptr, nullptr, nullptr, nullptr);
+                                         nullptr, onNameLost, nullptr, nullptr);
         // A watcher that drops the item while we run (GNOME's extension does at every
         // re-enable) gets it again.
         unregisteredId_ = g_dbus_connection_signal_subscribe(
@@ -241,7 +244,7 @@ class SniItem : public StatusItem, public StatusButton {
         g_dbus_connection_call(connection_.get(), kWatcherName, "/StatusNotifierWatcher",
                                kWatcherName, "RegisterStatusNotifierItem",
                                g_variant_new("(s)", kItemPath), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
-                               nullptr, nullptr, nullptr);
+                               nullptr, onRegistered, nullptr);
         cooldown_ = std::make_shared<WorkItem>([this] {
             cooldown_.reset();
             if (std::exchange(registerAgain_, false))
@@ -264,7 +267,7 @@ class SniItem : public StatusItem, public StatusButton {
 
     void emit(const char* signal) { emitWith(signal, nullptr); }
     void emitWith(const char* signal, GVariant* params) {
-        glib::Variant owned = glib::takeVariant(params);
+        VariantPtr owned = takeVariant(params);
         if (!connection_ || registration_ == 0)
             return;
         g_dbus_connection_emit_signal(connection_.get(), nullptr, kItemPath, kItemInterface, signal,
@@ -329,6 +332,19 @@ class SniItem : public StatusItem, public StatusButton {
             runSoon(item->activate_);
     }
 
+    static void onNameLost(GDBusConnection*, const gchar* name, gpointer) {
+        g_debug("bus name %s was not granted or was lost", name);
+    }
+
+    // The reply only tells whether the watcher took the item, so it needs no item.
+    static void onRegistered(GObject* connection, GAsyncResult* result, gpointer) {
+        ErrorSlot err;
+        VariantPtr reply(
+            g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, err.out()));
+        if (err)
+            g_debug("the tray watcher refused the item: %s", err.get()->message);
+    }
+
     static void onWatcherAppeared(GDBusConnection*, const gchar*, const gchar*, gpointer self) {
         static_cast<SniItem*>(self)->registerWithWatcher();
     }
@@ -349,11 +365,11 @@ class SniItem : public StatusItem, public StatusButton {
     std::shared_ptr<SessionBus> bus_;
     MainQueue& queue_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    glib::Object<GDBusConnection> connection_;
+    ObjectPtr<GDBusConnection> connection_;
     std::function<void()> activate_;
     std::string busName_;
     TrayConfig config_;
-    glib::NodeInfo node_;
+    NodeInfoPtr node_;
     guint registration_ = 0;
     guint ownerId_ = 0;
     guint watchId_ = 0;
@@ -371,7 +387,7 @@ class SniItem : public StatusItem, public StatusButton {
 class TrayStatusBar : public StatusBar {
   public:
     TrayStatusBar(TrayConfig config, MainQueue& queue)
-        : config_(std::move(config)), queue_(queue), bus_(SessionBus::connect()) {}
+        : config_(std::move(config)), queue_(queue), bus_(SessionBus::connect(*config_.environment)) {}
 
     std::unique_ptr<StatusItem> statusItemWithVariableLength() override {
         std::string name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/Dispatch.h"
+#include "platform/Environment.h"
 #include "platform/StatusItem.h"
 
 namespace lm {
@@ -14,6 +15,8 @@ struct TrayConfig {
     // Folder holding our own icon theme (hicolor/...); empty when the icons are installed
     // where every desktop looks.
     std::string iconThemePath;
+    // Where the session bus's address is looked up.
+    const Environment* environment = &processEnvironment();
 };
 
 // The tray of the session bus: StatusNotifierItem items with com.canonical.dbusmenu menus.

@@ -13,7 +13,6 @@ namespace lm {
 
 namespace {
 
-using linux_platform::UniqueFd;
 
 std::string describe(const std::string& path, int error) {
     return path + ": " + std::strerror(error);

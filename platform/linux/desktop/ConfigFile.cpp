@@ -10,7 +10,7 @@
 #include "platform/linux/kernel/ProcFile.h"
 #include "platform/linux/UniqueFd.h"
 
-namespace lm::linux_platform {
+namespace lm {
 
 namespace {
 
@@ -54,4 +54,4 @@ ConfigText readConfigFile(const std::string& path) {
     return {ConfigText::Status::read, std::move(*text), {}};
 }
 
-}  // namespace lm::linux_platform
+}  // namespace lm

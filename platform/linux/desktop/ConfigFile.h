@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-namespace lm::linux_platform {
+namespace lm {
 
 // The program's own configuration files are a few hundred bytes; anything far larger is
 // not one of them and is treated as corrupt instead of being read into memory.
@@ -26,4 +26,4 @@ struct ConfigText {
 // path is refused, not opened for a read that may wait forever. Symbolic links are followed.
 ConfigText readConfigFile(const std::string& path);
 
-}  // namespace lm::linux_platform
+}  // namespace lm

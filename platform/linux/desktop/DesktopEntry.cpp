@@ -1,6 +1,6 @@
 #include "platform/linux/desktop/DesktopEntry.h"
 
-namespace lm::desktop {
+namespace lm {
 
 std::string quoteExecArgument(std::string_view argument) {
     std::string out = "\"";
@@ -58,4 +58,4 @@ std::optional<std::string> execProgram(std::string_view exec) {
     return out;
 }
 
-}  // namespace lm::desktop
+}  // namespace lm

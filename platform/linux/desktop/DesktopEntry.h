@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace lm::desktop {
+namespace lm {
 
 // One argument of an Exec line, quoted so that it reads back unchanged: inside double
 // quotes, with ", `, $ and \ escaped by a backslash, and every % doubled.
@@ -14,4 +14,4 @@ std::string quoteExecArgument(std::string_view argument);
 // when the line is empty or a quote is not closed.
 std::optional<std::string> execProgram(std::string_view exec);
 
-}  // namespace lm::desktop
+}  // namespace lm

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Dialogs.h"
+#include "platform/linux/draw/CairoHandles.h"
 #include "platform/linux/x11/XConnection.h"
 
 namespace lm {
@@ -39,19 +40,15 @@ GtkMessageType messageType(AlertContent::Style style) {
 }
 
 // Gives a label the font of the description (the toolkit's family; size and weight as given).
-void applyFont(GtkLabel* label, const FontDescription& font) {
-    struct AttrListUnref {
-        void operator()(PangoAttrList* l) const { pango_attr_list_unref(l); }
-    };
-    std::unique_ptr<PangoAttrList, AttrListUnref> attrs(pango_attr_list_new());
+void applyFont(GtkLabel* label, const FontDesc& font) {
+    PangoAttrListHandle attrs(pango_attr_list_new());
     // The program's points are pixels at scale 1, as everywhere else it draws text.
-    if (font.size > 0)
-        pango_attr_list_insert(
-            attrs.get(), pango_attr_size_new_absolute(static_cast<int>(font.size * PANGO_SCALE)));
+    if (font.pointSize > 0)
+        pango_attr_list_insert(attrs.get(), pango_attr_size_new_absolute(
+                                                static_cast<int>(font.pointSize * PANGO_SCALE)));
+    // The weights are CSS numbers, as pango's are.
     pango_attr_list_insert(attrs.get(),
-                           pango_attr_weight_new(font.weight == FontDescription::Weight::Medium
-                                                     ? PANGO_WEIGHT_MEDIUM
-                                                     : PANGO_WEIGHT_NORMAL));
+                           pango_attr_weight_new(static_cast<PangoWeight>(font.weight)));
     gtk_label_set_attributes(label, attrs.get());
 }
 

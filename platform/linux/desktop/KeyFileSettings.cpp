@@ -10,13 +10,12 @@
 #include "platform/Files.h"
 #include "platform/linux/desktop/ConfigFile.h"
 #include "platform/linux/GLibHandles.h"
-#include "platform/linux/GlibPtr.h"
+#include "platform/linux/GLibHandles.h"
 
 namespace lm {
 
 namespace {
 
-using linux_platform::ConfigText;
 
 constexpr const char* kGroup = "ledgemeter";
 
@@ -49,7 +48,7 @@ KeyFileSettings::~KeyFileSettings() {
 }
 
 KeyFilePtr KeyFileSettings::read() const {
-    const ConfigText contents = linux_platform::readConfigFile(file_);
+    const ConfigText contents = readConfigFile(file_);
     if (contents.status != ConfigText::Status::read) {
         if (!contents.reason.empty())
             tell("settings ignored: " + contents.reason);
@@ -104,7 +103,7 @@ bool KeyFileSettings::removeKey(const std::string& key) {
 }
 
 bool KeyFileSettings::update(const std::function<bool(GKeyFile*)>& change) {
-    const ConfigText contents = linux_platform::readConfigFile(file_);
+    const ConfigText contents = readConfigFile(file_);
     // What could not be read may hold anything; it is left as it is.
     if (contents.status == ConfigText::Status::unreadable) {
         tell("setting not saved: " + contents.reason);
@@ -144,7 +143,7 @@ void KeyFileSettings::setChangedHandler(std::function<void()> handler) {
     }
     if (monitor_)
         return;
-    glib::Object<GFile> file(g_file_new_for_path(file_.c_str()));
+    ObjectPtr<GFile> file(g_file_new_for_path(file_.c_str()));
     // WATCH_MOVES reports the atomic save (a rename onto the file) as one event.
     monitor_.reset(g_file_monitor_file(file.get(), G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr));
     if (monitor_)

@@ -7,7 +7,7 @@
 #include "platform/Environment.h"
 #include "platform/Settings.h"
 #include "platform/linux/GLibHandles.h"
-#include "platform/linux/GlibPtr.h"
+#include "platform/linux/GLibHandles.h"
 
 namespace lm {
 
@@ -50,7 +50,7 @@ class KeyFileSettings final : public Settings {
     TextSink& diagnostics_;
     mutable std::set<std::string> told_;
     std::function<void()> changed_;
-    glib::Object<GFileMonitor> monitor_;
+    ObjectPtr<GFileMonitor> monitor_;
     gulong monitorHandler_ = 0;
 };
 

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cairo.h>
-#include <glib-object.h>
 #include <pango/pango.h>
 
 #include <memory>
 
-// Owning handles for cairo and pango objects.
+#include "platform/linux/GLibHandles.h"
+
+// Owning handles for cairo and pango objects (pango's GObjects use the GLib handle).
 namespace lm {
 
 struct CairoSurfaceDeleter {
@@ -17,9 +18,6 @@ struct CairoContextDeleter {
 };
 struct CairoFontOptionsDeleter {
     void operator()(cairo_font_options_t* o) const { cairo_font_options_destroy(o); }
-};
-struct GObjectDeleter {
-    void operator()(gpointer object) const { g_object_unref(object); }
 };
 struct PangoFontDescriptionDeleter {
     void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
@@ -34,10 +32,10 @@ struct PangoFontMetricsDeleter {
 using CairoSurface = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
 using CairoContext = std::unique_ptr<cairo_t, CairoContextDeleter>;
 using CairoFontOptions = std::unique_ptr<cairo_font_options_t, CairoFontOptionsDeleter>;
-using PangoFontMapHandle = std::unique_ptr<PangoFontMap, GObjectDeleter>;
-using PangoContextHandle = std::unique_ptr<PangoContext, GObjectDeleter>;
-using PangoLayoutHandle = std::unique_ptr<PangoLayout, GObjectDeleter>;
-using PangoFontHandle = std::unique_ptr<PangoFont, GObjectDeleter>;
+using PangoFontMapHandle = ObjectPtr<PangoFontMap>;
+using PangoContextHandle = ObjectPtr<PangoContext>;
+using PangoLayoutHandle = ObjectPtr<PangoLayout>;
+using PangoFontHandle = ObjectPtr<PangoFont>;
 using PangoFontDescriptionHandle =
     std::unique_ptr<PangoFontDescription, PangoFontDescriptionDeleter>;
 using PangoAttrListHandle = std::unique_ptr<PangoAttrList, PangoAttrListDeleter>;

@@ -3,35 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/linux/loop/EventSource.h"
+
 namespace lm {
 
 namespace {
-
-struct RedrawSource {
-    GSource base;
-    std::function<bool()>* needed;
-    std::function<void()>* redraw;
-};
-
-gboolean redrawPrepare(GSource* source, gint* timeout) {
-    *timeout = -1;
-    return (*reinterpret_cast<RedrawSource*>(source)->needed)();
-}
-
-gboolean redrawCheck(GSource* source) {
-    return (*reinterpret_cast<RedrawSource*>(source)->needed)();
-}
-
-gboolean redrawDispatch(GSource* source, GSourceFunc, gpointer) {
-    (*reinterpret_cast<RedrawSource*>(source)->redraw)();
-    return G_SOURCE_CONTINUE;
-}
-
-void redrawFinalize(GSource* source) {
-    auto* s = reinterpret_cast<RedrawSource*>(source);
-    delete s->needed;
-    delete s->redraw;
-}
 
 double lerp(double a, double b, double p) {
     return a + (b - a) * p;
@@ -45,16 +21,9 @@ Rect lerp(const Rect& a, const Rect& b, double p) {
 }  // namespace
 
 SourcePtr makeRedrawSource(std::function<bool()> needed, std::function<void()> redraw) {
-    static GSourceFuncs funcs = {&redrawPrepare, &redrawCheck, &redrawDispatch,
-                                 &redrawFinalize, nullptr,     nullptr};
-    GSource* raw = g_source_new(&funcs, sizeof(RedrawSource));
-    auto* s = reinterpret_cast<RedrawSource*>(raw);
-    s->needed = new std::function<bool()>(std::move(needed));
-    s->redraw = new std::function<void()>(std::move(redraw));
-    g_source_set_priority(raw, G_PRIORITY_HIGH_IDLE + 10);
-    g_source_set_name(raw, "panel redraw");
-    g_source_attach(raw, nullptr);
-    return SourcePtr(raw);
+    // Below GTK's redraw priority's neighbours, above ordinary idle work.
+    return attachEventSource("panel redraw", G_PRIORITY_HIGH_IDLE + 10,
+                             {needed, needed, std::move(redraw)});
 }
 
 PanelAnimation::Step PanelAnimation::at(std::int64_t nowMicros) const {

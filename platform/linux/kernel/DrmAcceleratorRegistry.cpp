@@ -1,6 +1,7 @@
 #include "platform/linux/kernel/DrmAcceleratorRegistry.h"
 
 #include <dirent.h>
+#include <glib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/linux/kernel/ProcParsers.h"
 
-namespace lm::linux_platform {
+namespace lm {
 namespace {
 
 constexpr std::size_t kAttributeReadSize = 64;
@@ -138,8 +139,10 @@ NvmlLibrary* DrmAcceleratorRegistry::nvml() {
         nvmlTried_ = true;
         if (loadNvml_)
             nvml_ = loadNvml_();
-        if (nvml_ && !nvml_->initialize())
+        if (nvml_ && !nvml_->initialize()) {
+            g_debug("NVML not loaded: its initialisation failed");
             nvml_.reset();
+        }
     }
     return nvml_.get();
 }
@@ -268,16 +271,16 @@ void DrmAcceleratorRegistry::release(AcceleratorHandle handle) {
     std::erase_if(open_, [&](const Entry& e) { return e.handle == handle; });
 }
 
-}  // namespace lm::linux_platform
+}  // namespace lm
 
 namespace lm {
 std::unique_ptr<AcceleratorRegistry> makeSystemAcceleratorRegistry(
     AcceleratorVocabulary vocabulary) {
-    return std::make_unique<linux_platform::DrmAcceleratorRegistry>(
-        std::move(vocabulary), "/sys", systemClock(), linux_platform::loadSystemNvml);
+    return std::make_unique<DrmAcceleratorRegistry>(
+        std::move(vocabulary), "/sys", systemClock(), loadSystemNvml);
 }
 
 std::optional<std::string> systemGraphicsDeviceName() {
-    return linux_platform::graphicsDeviceName("/sys", linux_platform::loadSystemNvml);
+    return graphicsDeviceName("/sys", loadSystemNvml);
 }
 }  // namespace lm

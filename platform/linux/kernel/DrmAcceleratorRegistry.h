@@ -12,7 +12,7 @@ namespace lm {
 class Clock;
 }
 
-namespace lm::linux_platform {
+namespace lm {
 
 // Graphics accelerators as the kernel's DRM cards show them. The first card with a counter
 // that can be read is the accelerator: AMD's busy percentage, Intel's render-standby
@@ -61,4 +61,4 @@ class DrmAcceleratorRegistry final : public AcceleratorRegistry {
 std::optional<std::string> graphicsDeviceName(const std::string& sysRoot,
                                               const NvmlLoader& loadNvml);
 
-}  // namespace lm::linux_platform
+}  // namespace lm

@@ -11,7 +11,7 @@
 
 #include "platform/linux/kernel/NetlinkWalk.h"
 
-namespace lm::linux_platform {
+namespace lm {
 namespace {
 
 // Room for the whole list of an ordinary machine in one datagram.
@@ -140,4 +140,4 @@ std::optional<std::span<const NetworkLink>> LinkListing::read() {
     return std::nullopt;
 }
 
-}  // namespace lm::linux_platform
+}  // namespace lm

@@ -9,7 +9,7 @@
 #include "platform/KernelCounters.h"
 #include "platform/linux/kernel/NetlinkChannel.h"
 
-namespace lm::linux_platform {
+namespace lm {
 
 // Tells whether a named link is a real network device or one the kernel made up (loopback,
 // bridge, tunnel, veth, ...): sysfs puts the latter under devices/virtual. Each link is
@@ -57,4 +57,4 @@ class LinkListing {
     VirtualLinkCache virtualLinks_;
 };
 
-}  // namespace lm::linux_platform
+}  // namespace lm

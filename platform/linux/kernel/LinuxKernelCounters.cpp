@@ -7,7 +7,7 @@
 
 #include "platform/linux/kernel/ProcParsers.h"
 
-namespace lm::linux_platform {
+namespace lm {
 namespace {
 
 // Only the first line of /proc/stat is needed; the rest (per-processor lines, interrupts)
@@ -120,10 +120,10 @@ std::optional<std::span<const NetworkLink>> LinuxKernelCounters::networkLinks() 
     return links_.read();
 }
 
-}  // namespace lm::linux_platform
+}  // namespace lm
 
 namespace lm {
 std::unique_ptr<KernelCounters> makeSystemKernelCounters() {
-    return std::make_unique<linux_platform::LinuxKernelCounters>();
+    return std::make_unique<LinuxKernelCounters>();
 }
 }  // namespace lm

@@ -6,7 +6,7 @@
 #include "platform/linux/kernel/LinkListing.h"
 #include "platform/linux/kernel/ProcFile.h"
 
-namespace lm::linux_platform {
+namespace lm {
 
 // Kernel facts and counters from procfs, sysfs and rtnetlink. The roots are parameters so
 // the file readers can be pointed at a fixture tree.
@@ -34,4 +34,4 @@ class LinuxKernelCounters final : public KernelCounters {
     LinkListing links_;
 };
 
-}  // namespace lm::linux_platform
+}  // namespace lm

@@ -10,10 +10,10 @@ namespace {
 class LinuxProcessUsage final : public ProcessUsage {
   public:
     std::optional<std::uint64_t> footprintBytes() override {
-        const auto status = linux_platform::readWholeFile("/proc/self/status");
+        const auto status = readWholeFile("/proc/self/status");
         if (!status)
             return std::nullopt;
-        return linux_platform::parseFootprintBytes(*status);
+        return parseFootprintBytes(*status);
     }
 
     std::optional<ProcessorTimes> processorTimes() override {

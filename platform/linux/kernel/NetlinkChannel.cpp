@@ -8,7 +8,7 @@
 
 #include "platform/linux/UniqueFd.h"
 
-namespace lm::linux_platform {
+namespace lm {
 namespace {
 
 // A dump that stalls must not hang the caller.
@@ -56,4 +56,4 @@ std::unique_ptr<NetlinkChannel> openRouteChannel() {
     return std::make_unique<RouteSocket>(std::move(fd));
 }
 
-}  // namespace lm::linux_platform
+}  // namespace lm

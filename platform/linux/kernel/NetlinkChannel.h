@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-namespace lm::linux_platform {
+namespace lm {
 
 // A datagram conversation with the kernel's routing netlink family.
 class NetlinkChannel {
@@ -24,4 +24,4 @@ using NetlinkChannelFactory = std::function<std::unique_ptr<NetlinkChannel>()>;
 // A NETLINK_ROUTE socket; none when it cannot be opened.
 std::unique_ptr<NetlinkChannel> openRouteChannel();
 
-}  // namespace lm::linux_platform
+}  // namespace lm

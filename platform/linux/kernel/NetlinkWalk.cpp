@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace lm::linux_platform {
+namespace lm {
 namespace {
 
 constexpr std::size_t align4(std::size_t n) {
@@ -112,4 +112,4 @@ DumpProgress walkLinkDump(std::span<const std::uint8_t> datagram, std::uint32_t 
     return DumpProgress::More;
 }
 
-}  // namespace lm::linux_platform
+}  // namespace lm

@@ -6,7 +6,7 @@
 
 // The walk over one datagram of an rtnetlink link dump. It reads only the given bytes, so
 // it can be fed anything.
-namespace lm::linux_platform {
+namespace lm {
 
 struct LinkMessage {
     std::int32_t index = 0;
@@ -37,4 +37,4 @@ enum class DumpProgress {
 DumpProgress walkLinkDump(std::span<const std::uint8_t> datagram, std::uint32_t seq,
                           LinkMessageSink& sink);
 
-}  // namespace lm::linux_platform
+}  // namespace lm

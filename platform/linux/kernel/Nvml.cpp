@@ -1,8 +1,9 @@
 #include "platform/linux/kernel/Nvml.h"
 
 #include <dlfcn.h>
+#include <glib.h>
 
-namespace lm::linux_platform {
+namespace lm {
 namespace {
 
 // The parts of nvml.h that are used; the library's ABI for these has been stable since
@@ -30,8 +31,10 @@ class DlopenNvml final : public NvmlLibrary {
     static std::unique_ptr<NvmlLibrary> load() {
         std::unique_ptr<void, LibraryCloser> lib(
             ::dlopen("libnvidia-ml.so.1", RTLD_NOW | RTLD_LOCAL));
-        if (!lib)
+        if (!lib) {
+            g_debug("NVML not loaded: %s", ::dlerror());
             return nullptr;
+        }
         auto result = std::unique_ptr<DlopenNvml>(new DlopenNvml());
         result->init_ = reinterpret_cast<InitFn>(::dlsym(lib.get(), "nvmlInit_v2"));
         result->shutdown_ = reinterpret_cast<ShutdownFn>(::dlsym(lib.get(), "nvmlShutdown"));
@@ -40,8 +43,10 @@ class DlopenNvml final : public NvmlLibrary {
         result->utilization_ =
             reinterpret_cast<UtilizationFn>(::dlsym(lib.get(), "nvmlDeviceGetUtilizationRates"));
         result->name_ = reinterpret_cast<NameFn>(::dlsym(lib.get(), "nvmlDeviceGetName"));
-        if (!result->init_ || !result->shutdown_ || !result->byIndex_ || !result->utilization_)
+        if (!result->init_ || !result->shutdown_ || !result->byIndex_ || !result->utilization_) {
+            g_debug("NVML not loaded: libnvidia-ml.so.1 lacks a function the reader needs");
             return nullptr;
+        }
         result->library_ = std::move(lib);
         return result;
     }
@@ -97,4 +102,4 @@ std::unique_ptr<NvmlLibrary> loadSystemNvml() {
     return DlopenNvml::load();
 }
 
-}  // namespace lm::linux_platform
+}  // namespace lm

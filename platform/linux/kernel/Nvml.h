@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace lm::linux_platform {
+namespace lm {
 
 // The NVIDIA management library, reduced to the calls the accelerator registry makes. The
 // library is loaded at run time, so machines without it (and the tests) need nothing.
@@ -28,4 +28,4 @@ using NvmlLoader = std::function<std::unique_ptr<NvmlLibrary>()>;
 // Loads libnvidia-ml.so.1 with dlopen.
 std::unique_ptr<NvmlLibrary> loadSystemNvml();
 
-}  // namespace lm::linux_platform
+}  // namespace lm

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-namespace lm::linux_platform {
+namespace lm {
 
 ProcFile::ProcFile(std::string path, std::size_t capacity)
     : path_(std::move(path)), buffer_(capacity) {}
@@ -50,4 +50,4 @@ std::optional<std::string> readToEnd(int fd, std::size_t limit) {
     return text;
 }
 
-}  // namespace lm::linux_platform
+}  // namespace lm

@@ -7,7 +7,7 @@
 
 #include "platform/linux/UniqueFd.h"
 
-namespace lm::linux_platform {
+namespace lm {
 
 // A kernel text file that is opened once and read again from the start on each call, into a
 // buffer of fixed size. Kernel text files are generated whole on a read from offset 0, so a
@@ -32,4 +32,4 @@ std::optional<std::string> readWholeFile(const std::string& path);
 // result is then longer than the limit); none on a read error.
 std::optional<std::string> readToEnd(int fd, std::size_t limit);
 
-}  // namespace lm::linux_platform
+}  // namespace lm

@@ -3,7 +3,7 @@
 #include <array>
 #include <charconv>
 
-namespace lm::linux_platform {
+namespace lm {
 namespace {
 
 constexpr std::uint64_t kKibibyte = 1024;
@@ -214,4 +214,4 @@ std::optional<std::int64_t> parseDecimalNumber(std::string_view text) {
     return value;
 }
 
-}  // namespace lm::linux_platform
+}  // namespace lm

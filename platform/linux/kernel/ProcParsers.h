@@ -9,7 +9,7 @@
 
 // Parsers for the kernel's text files. They take the bytes as read and allocate nothing
 // (except the brand text, read once).
-namespace lm::linux_platform {
+namespace lm {
 
 // The first "cpu" line of /proc/stat, folded into four tick counters.
 std::optional<ProcessorTicks> parseProcStat(std::string_view text);
@@ -39,4 +39,4 @@ std::optional<std::uint64_t> parseHexNumber(std::string_view text);
 // A sysfs decimal number such as "42\n" (signed, surrounding blanks allowed).
 std::optional<std::int64_t> parseDecimalNumber(std::string_view text);
 
-}  // namespace lm::linux_platform
+}  // namespace lm

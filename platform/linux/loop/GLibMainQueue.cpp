@@ -4,27 +4,14 @@
 #include <limits>
 #include <vector>
 
+#include "platform/linux/loop/EventSource.h"
+
 namespace lm {
 
-namespace {
-
-struct QueueSource {
-    GSource base;
-    GLibMainQueue* queue;
-};
-
-}  // namespace
-
 GLibMainQueue::GLibMainQueue(GMainContext* context) {
-    static GSourceFuncs funcs = {nullptr, nullptr, &GLibMainQueue::dispatch,
-                                 nullptr, nullptr, nullptr};
-    GSource* raw = g_source_new(&funcs, sizeof(QueueSource));
-    reinterpret_cast<QueueSource*>(raw)->queue = this;
-    g_source_set_priority(raw, G_PRIORITY_DEFAULT);
-    g_source_set_name(raw, "main queue");
-    g_source_set_ready_time(raw, -1);
-    source_.reset(raw);
-    g_source_attach(raw, context);
+    // Wakes by its ready time alone, which async() and asyncAfter() set.
+    source_ = attachEventSource("main queue", G_PRIORITY_DEFAULT, {{}, {}, [this] { runDue(); }},
+                                context);
 }
 
 GLibMainQueue::~GLibMainQueue() {
@@ -61,11 +48,6 @@ void GLibMainQueue::updateReadyTimeLocked() {
     else if (!delayed_.empty())
         readyTime = delayed_.begin()->first.first;
     g_source_set_ready_time(source_.get(), readyTime);
-}
-
-gboolean GLibMainQueue::dispatch(GSource* source, GSourceFunc, gpointer) {
-    reinterpret_cast<QueueSource*>(source)->queue->runDue();
-    return G_SOURCE_CONTINUE;
 }
 
 void GLibMainQueue::runDue() {

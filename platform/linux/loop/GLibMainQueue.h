@@ -28,7 +28,6 @@ class GLibMainQueue final : public MainQueue {
     using MainQueue::asyncAfter;
 
   private:
-    static gboolean dispatch(GSource* source, GSourceFunc, gpointer);
     void runDue();
     void updateReadyTimeLocked();
 

@@ -48,7 +48,7 @@ bool ShmBuffers::reserve(Slot& slot, std::size_t bytes) {
     slot.buffer.reset();
     slot.pool.reset();
     slot.memory = Mapping();
-    linux_platform::UniqueFd fd(memfd_create("ledgemeter-panel", MFD_CLOEXEC));
+    UniqueFd fd(memfd_create("ledgemeter-panel", MFD_CLOEXEC));
     if (!fd || ftruncate(fd.get(), off_t(bytes)) != 0)
         return false;
     void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);

@@ -46,7 +46,7 @@ class ShmBuffers {
         ~Mapping();
     };
     struct Slot {
-        linux_platform::UniqueFd fd;
+        UniqueFd fd;
         Mapping memory;
         WaylandPtr<wl_shm_pool> pool;
         WaylandPtr<wl_buffer> buffer;

@@ -1,7 +1,10 @@
 #include "platform/linux/x11/X11HotKeys.h"
 
-#include <cstdlib>
+#include <glib.h>
+
 #include <utility>
+
+#include "platform/linux/x11/XConnection.h"
 
 namespace lm {
 
@@ -12,35 +15,14 @@ constexpr HotKeyService::Status kHotKeyExistsErr = -9878;
 constexpr HotKeyService::Status kNotHandled = -9874;
 constexpr std::uint32_t kNumLockKeysym = 0xff7f;
 
-struct MallocFree {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, MallocFree>;
-
-struct VirtualKey {
-    std::uint32_t code;
-    std::uint32_t keysym;
-};
-
-// Virtual key codes of the ANSI layout and the keysyms printed on those keys.
-constexpr VirtualKey kVirtualKeys[] = {
-    {0, 'a'},   {1, 's'},  {2, 'd'},  {3, 'f'},  {4, 'h'},  {5, 'g'},   {6, 'z'},  {7, 'x'},
-    {8, 'c'},   {9, 'v'},  {11, 'b'}, {12, 'q'}, {13, 'w'}, {14, 'e'},  {15, 'r'}, {16, 'y'},
-    {17, 't'},  {18, '1'}, {19, '2'}, {20, '3'}, {21, '4'}, {22, '6'},  {23, '5'}, {24, '='},
-    {25, '9'},  {26, '7'}, {27, '-'}, {28, '8'}, {29, '0'}, {30, ']'},  {31, 'o'}, {32, 'u'},
-    {33, '['},  {34, 'i'}, {35, 'p'}, {37, 'l'}, {38, 'j'}, {39, '\''}, {40, 'k'}, {41, ';'},
-    {42, '\\'}, {43, ','}, {44, '/'}, {45, 'n'}, {46, 'm'}, {47, '.'},  {49, ' '}, {50, '`'},
-};
+// The one virtual key the program registers (the N of Option-Command-N) and its keysym.
+constexpr std::uint32_t kVirtualKeyN = 45;
+constexpr std::uint32_t kKeysymN = 'n';
 
 }  // namespace
 
 std::uint32_t keysymForVirtualKey(std::uint32_t keyCode) {
-    for (const VirtualKey& k : kVirtualKeys) {
-        if (k.code == keyCode)
-            return k.keysym;
-    }
-    return 0;
+    return keyCode == kVirtualKeyN ? kKeysymN : 0;
 }
 
 std::uint16_t xModifiersFor(std::uint32_t classic) {
@@ -77,11 +59,11 @@ HotKeyService::Status X11HotKeyService::installHandler(HandlerFunction function,
 }
 
 std::uint16_t X11HotKeyService::numLockMask() {
-    Reply<xcb_get_modifier_mapping_reply_t> reply(xcb_get_modifier_mapping_reply(
+    XcbPtr<xcb_get_modifier_mapping_reply_t> reply(xcb_get_modifier_mapping_reply(
         connection_, xcb_get_modifier_mapping(connection_), nullptr));
     if (!reply || !symbols_)
         return XCB_MOD_MASK_2;
-    Reply<xcb_keycode_t> numLock(xcb_key_symbols_get_keycode(symbols_.get(), kNumLockKeysym));
+    XcbPtr<xcb_keycode_t> numLock(xcb_key_symbols_get_keycode(symbols_.get(), kNumLockKeysym));
     const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply.get());
     const int perModifier = reply->keycodes_per_modifier;
     for (int mod = 0; mod < 8; ++mod) {
@@ -109,7 +91,7 @@ HotKeyService::Status X11HotKeyService::registerHotKey(std::uint32_t keyCode,
     const std::uint32_t keysym = keysymForVirtualKey(keyCode);
     if (keysym == 0 || !symbols_ || !outRef)
         return kParamErr;
-    Reply<xcb_keycode_t> keycodes(xcb_key_symbols_get_keycode(symbols_.get(), keysym));
+    XcbPtr<xcb_keycode_t> keycodes(xcb_key_symbols_get_keycode(symbols_.get(), keysym));
     if (!keycodes || *keycodes.get() == XCB_NO_SYMBOL)
         return kParamErr;
 
@@ -126,11 +108,14 @@ HotKeyService::Status X11HotKeyService::registerHotKey(std::uint32_t keyCode,
     }
     Status status = 0;
     for (xcb_void_cookie_t cookie : cookies) {
-        Reply<xcb_generic_error_t> error(xcb_request_check(connection_, cookie));
+        XcbPtr<xcb_generic_error_t> error(xcb_request_check(connection_, cookie));
         if (error && status == 0)
             status = error->error_code == XCB_ACCESS ? kHotKeyExistsErr : kParamErr;
     }
     if (status != 0) {
+        g_debug("key grab refused (%s): the hot key stays without effect",
+                status == kHotKeyExistsErr ? "another program holds the combination"
+                                           : "the server rejected it");
         // Ungrabbing what another client holds does not touch its grab.
         ungrab(grabs);
         xcb_flush(connection_);

@@ -79,7 +79,7 @@ class X11HotKeyService : public HotKeyService {
     std::uint64_t nextRef_ = 1;
 };
 
-// The X keysym of a classic virtual key code (ANSI layout); 0 when the code is not mapped.
+// The X keysym of a classic virtual key code; 0 for a code no combination of the program uses.
 std::uint32_t keysymForVirtualKey(std::uint32_t keyCode);
 // The X modifier mask of classic modifier bits (Command = Super, Option = Alt).
 std::uint16_t xModifiersFor(std::uint32_t classicModifiers);

@@ -8,19 +8,11 @@
 #include <cstring>
 
 #include "platform/Environment.h"
+#include "platform/linux/loop/EventSource.h"
 
 namespace lm {
 
 namespace {
-
-struct ConnectionSource {
-    GSource base;
-    XConnection* connection;
-};
-
-XConnection* owner(GSource* source) {
-    return reinterpret_cast<ConnectionSource*>(source)->connection;
-}
 
 }  // namespace
 
@@ -43,9 +35,9 @@ std::unique_ptr<XConnection> XConnection::open(const char* displayName, std::str
     xcb_connection_t* connection = xcb_connect(displayName, &screenNumber);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
-        const char* shown = displayName ? displayName : std::getenv("DISPLAY");
         error = std::string("cannot open the X display ") +
-                (shown && *shown ? "\"" + std::string(shown) + "\"" : "(DISPLAY is not set)");
+                (displayName && *displayName ? "\"" + std::string(displayName) + "\""
+                                             : "(DISPLAY is not set)");
         return nullptr;
     }
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
@@ -66,19 +58,12 @@ XConnection::XConnection(Key, xcb_connection_t* connection, xcb_screen_t* screen
     if (randr && randr->present)
         randrEventBase_ = randr->first_event;
 
-    static GSourceFuncs funcs = {&XConnection::prepare,
-                                 &XConnection::check,
-                                 &XConnection::dispatch,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr};
-    GSource* raw = g_source_new(&funcs, sizeof(ConnectionSource));
-    reinterpret_cast<ConnectionSource*>(raw)->connection = this;
-    g_source_set_name(raw, "X connection");
-    fdTag_ = g_source_add_unix_fd(raw, xcb_get_file_descriptor(connection_),
+    source_ = attachEventSource("X connection", G_PRIORITY_DEFAULT,
+                                {[this] { return prepare(); }, [this] { return check(); },
+                                 [this] { dispatchPending(); }},
+                                context);
+    fdTag_ = g_source_add_unix_fd(source_.get(), xcb_get_file_descriptor(connection_),
                                   static_cast<GIOCondition>(G_IO_IN | G_IO_ERR | G_IO_HUP));
-    source_.reset(raw);
-    g_source_attach(raw, context);
 }
 
 XConnection::~XConnection() {
@@ -106,30 +91,21 @@ xcb_atom_t XConnection::atom(const char* name) {
 
 // Requests are buffered by xcb; the loop flushes them before it sleeps. Events that xcb
 // already read while waiting for a reply sit in its queue where poll() cannot see them.
-gboolean XConnection::prepare(GSource* source, gint* timeout) {
-    XConnection* self = owner(source);
-    *timeout = -1;
-    if (self->lost_)
-        return FALSE;
-    xcb_flush(self->connection_);
-    if (self->hasError())
-        return TRUE;
-    while (auto* event = xcb_poll_for_queued_event(self->connection_))
-        self->pending_.emplace_back(event);
-    return !self->pending_.empty();
+bool XConnection::prepare() {
+    if (lost_)
+        return false;
+    xcb_flush(connection_);
+    if (hasError())
+        return true;
+    while (auto* event = xcb_poll_for_queued_event(connection_))
+        pending_.emplace_back(event);
+    return !pending_.empty();
 }
 
-gboolean XConnection::check(GSource* source) {
-    XConnection* self = owner(source);
-    if (self->lost_)
-        return FALSE;
-    return self->hasError() || !self->pending_.empty() ||
-           g_source_query_unix_fd(source, self->fdTag_) != 0;
-}
-
-gboolean XConnection::dispatch(GSource* source, GSourceFunc, gpointer) {
-    owner(source)->dispatchPending();
-    return G_SOURCE_CONTINUE;
+bool XConnection::check() {
+    if (lost_)
+        return false;
+    return hasError() || !pending_.empty() || g_source_query_unix_fd(source_.get(), fdTag_) != 0;
 }
 
 void XConnection::dispatchPending() {

@@ -87,9 +87,8 @@ class XConnection {
     XConnection(Key, xcb_connection_t* connection, xcb_screen_t* screen, GMainContext* context);
 
   private:
-    static gboolean prepare(GSource* source, gint* timeout);
-    static gboolean check(GSource* source);
-    static gboolean dispatch(GSource* source, GSourceFunc, gpointer);
+    bool prepare();
+    bool check();
     void connectionLost();
 
     xcb_connection_t* connection_;

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+
+#include "platform/linux/loop/EventSource.h"
 
 namespace lm {
 
@@ -23,6 +26,18 @@ xcb_visualtype_t* findVisual(xcb_screen_t* screen, std::uint8_t depth, xcb_visua
                 return v.data;
     }
     return nullptr;
+}
+
+// A compositing manager owns the _NET_WM_CM_S<screen> selection while it runs.
+bool hasCompositingManager(XConnection& x) {
+    int index = 0;
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(x.get()));
+         it.rem && it.data->root != x.root(); xcb_screen_next(&it))
+        ++index;
+    const std::string name = "_NET_WM_CM_S" + std::to_string(index);
+    XcbPtr<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        x.get(), xcb_get_selection_owner(x.get(), x.atom(name.c_str())), nullptr));
+    return owner && owner->owner != XCB_NONE;
 }
 
 }  // namespace
@@ -80,6 +95,7 @@ void XPanelWindow::createWindow(const Rect& contentRect) {
                           values);
     } else {
         // No 32-bit visual: an opaque window whose clear colour is black.
+        g_debug("no 32-bit visual: the panel is opaque, its transparent parts black");
         depth = screen->root_depth;
         visual_ = findVisual(screen, depth, screen->root_visual);
         const std::uint32_t values[] = {screen->black_pixel, 1, events};
@@ -97,6 +113,8 @@ void XPanelWindow::createWindow(const Rect& contentRect) {
     const xcb_atom_t dock = x_.atom("_NET_WM_WINDOW_TYPE_DOCK");
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, type, XCB_ATOM_ATOM, 32, 1, &dock);
     xcb_flush(c);
+    if (visual_ && depth == 32 && !hasCompositingManager(x_))
+        g_debug("no compositing manager: the panel's transparent parts show black");
 }
 
 void XPanelWindow::refreshSpace() {

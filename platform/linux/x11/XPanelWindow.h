@@ -43,10 +43,6 @@ class XPanelWindow final : public PanelWindow {
         contentResized_ = std::move(handler);
     }
 
-    xcb_window_t windowId() const { return window_; }
-    // Whether an animation's stepping timer exists (tests, measurements).
-    bool isAnimating() const { return animation_.has_value(); }
-
   private:
     void createWindow(const Rect& contentRect);
     void refreshSpace();

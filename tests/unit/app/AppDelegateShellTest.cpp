@@ -14,7 +14,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/LoginItem.h"
-#include "platform/linux/GlibPtr.h"
+#include "platform/linux/GLibHandles.h"
 #include "platform/linux/desktop/XdgAutostart.h"
 #include "support/FakeDispatch.h"
 #include "support/FakeEnvironment.h"
@@ -159,8 +159,8 @@ TEST_F(ShellTest, StoredReadoutShowsTheInitialRecordAtOnceAndEverySampleAfter) {
               "0,0B \u2191"
               "0,0B");
     ASSERT_TRUE(item().font);
-    EXPECT_EQ(item().font->size, 11.0);
-    EXPECT_EQ(item().font->weight, FontDescription::Weight::Medium);
+    EXPECT_EQ(item().font->pointSize, 11.0);
+    EXPECT_EQ(item().font->weight, FontWeight::Medium);
     EXPECT_TRUE(item().font->monospacedDigits);
 
     Metrics m;
@@ -348,7 +348,7 @@ TEST_F(ShellTest, ToggleLoginItemRegistersUnlessEnabled) {
 
 // The real autostart entry in a temporary configuration folder, switched from the menu.
 TEST_F(ShellTest, LoginItemSwitchesTheAutostartEntry) {
-    glib::String dir(g_dir_make_tmp("lm-shell-XXXXXX", nullptr));
+    GCharPtr dir(g_dir_make_tmp("lm-shell-XXXXXX", nullptr));
     ASSERT_TRUE(dir);
     const std::string root = dir.get();
     const std::string program = root + "/ledge meter $HOME";
@@ -375,7 +375,7 @@ TEST_F(ShellTest, LoginItemSwitchesTheAutostartEntry) {
     ASSERT_EQ(dialogs.alerts.size(), 1u);
     EXPECT_EQ(dialogs.alerts[0].messageText, "Login-Item konnte nicht eingerichtet werden");
     EXPECT_FALSE(menuItem(kLoginTitle).state());
-    glib::String cmd(g_strdup_printf("rm -rf '%s'", root.c_str()));
+    GCharPtr cmd(g_strdup_printf("rm -rf '%s'", root.c_str()));
     EXPECT_EQ(system(cmd.get()), 0);
 }
 
@@ -426,8 +426,8 @@ TEST_F(ShellTest, AboutShowsNameVersionAndCreditsThenComesToFront) {
               "Maus auf die Notch legen klappt das HUD auf.\n"
               "Werte kommen direkt aus Kernel-APIs \u2013 kein top, liest /proc und sysfs direkt, ohne Root.\n"
               "Kein Dock-Icon, kein Timer, solange nichts sichtbar ist.");
-    EXPECT_EQ(dialogs.about->creditsFont.size, 11.0);
-    EXPECT_EQ(dialogs.about->creditsFont.weight, FontDescription::Weight::Regular);
+    EXPECT_EQ(dialogs.about->creditsFont.pointSize, 11.0);
+    EXPECT_EQ(dialogs.about->creditsFont.weight, FontWeight::Regular);
 }
 
 TEST_F(ShellTest, QuitTerminatesAndTheHudIsShutDown) {

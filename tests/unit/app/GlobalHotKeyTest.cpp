@@ -67,7 +67,7 @@ TEST(GlobalHotKey, HandlerWithoutObjectDeclinesTheEvent) {
 
 TEST(X11HotKeyMapping, ClassicCodesAndModifiersBecomeKeysymsAndXMasks) {
     const std::pair<std::uint32_t, std::uint32_t> keys[] = {
-        {45, 'n'}, {0, 'a'}, {12, 'q'}, {29, '0'}, {49, ' '}, {10, 0}, {36, 0}, {200, 0},
+        {45, 'n'}, {44, 0}, {46, 0}, {0, 0}, {10, 0}, {36, 0}, {200, 0},
     };
     for (const auto& [code, keysym] : keys)
         EXPECT_EQ(keysymForVirtualKey(code), keysym) << code;

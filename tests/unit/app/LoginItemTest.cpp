@@ -12,7 +12,7 @@
 #include "app/LoginCheckMode.h"
 #include "app/LoginItem.h"
 #include "platform/linux/desktop/DesktopEntry.h"
-#include "platform/linux/GlibPtr.h"
+#include "platform/linux/GLibHandles.h"
 #include "platform/linux/desktop/XdgAutostart.h"
 #include "support/FakeEnvironment.h"
 #include "support/FakeShellServices.h"
@@ -25,13 +25,13 @@ namespace {
 class TempConfig : public ::testing::Test {
   protected:
     void SetUp() override {
-        glib::String dir(g_dir_make_tmp("lm-login-XXXXXX", nullptr));
+        GCharPtr dir(g_dir_make_tmp("lm-login-XXXXXX", nullptr));
         ASSERT_TRUE(dir);
         root = dir.get();
         program = makeProgram("ledge meter");
     }
     void TearDown() override {
-        glib::String cmd(g_strdup_printf("rm -rf '%s'", root.c_str()));
+        GCharPtr cmd(g_strdup_printf("rm -rf '%s'", root.c_str()));
         ASSERT_EQ(system(cmd.get()), 0);
     }
     std::string makeProgram(const std::string& name) {
@@ -57,7 +57,7 @@ TEST_F(TempConfig, StatusFollowsTheAutostartEntry) {
         std::string entry;  // empty: no file
         int status;
     };
-    const std::string exec = "Exec=" + desktop::quoteExecArgument(program) + "\n";
+    const std::string exec = "Exec=" + quoteExecArgument(program) + "\n";
     const Case cases[] = {
         {"absent", "", 0},
         {"enabled", "[Desktop Entry]\nType=Application\n" + exec, 1},
@@ -84,7 +84,7 @@ TEST_F(TempConfig, StatusFollowsTheAutostartEntry) {
 // refused with one line and count as an entry that starts nothing.
 TEST_F(TempConfig, AnEntryThatIsNoSmallRegularFileIsRefusedAtOnce) {
     const std::string path = root + "/autostart/ledgemeter.desktop";
-    const std::string valid = "[Desktop Entry]\nExec=" + desktop::quoteExecArgument(program) + "\n#";
+    const std::string valid = "[Desktop Entry]\nExec=" + quoteExecArgument(program) + "\n#";
     struct Case {
         const char* name;
         std::function<void()> make;
@@ -115,10 +115,10 @@ TEST_F(TempConfig, RegisterWritesAnEnabledEntryAndUnregisterRemovesIt) {
     EXPECT_EQ(s.status(), 2);
     EXPECT_FALSE(s.registerApp());
     EXPECT_EQ(s.status(), 1);
-    glib::KeyFile file(g_key_file_new());
+    KeyFilePtr file(g_key_file_new());
     ASSERT_TRUE(
         g_key_file_load_from_file(file.get(), s.entryPath().c_str(), G_KEY_FILE_NONE, nullptr));
-    glib::String name(g_key_file_get_string(file.get(), "Desktop Entry", "Name", nullptr));
+    GCharPtr name(g_key_file_get_string(file.get(), "Desktop Entry", "Name", nullptr));
     EXPECT_STREQ(name.get(), "Ledge Meter");
     EXPECT_FALSE(g_key_file_has_key(file.get(), "Desktop Entry", "Hidden", nullptr));
 
@@ -158,12 +158,12 @@ TEST_F(TempConfig, ExecStartsExactlyTheExecutableForAwkwardPaths) {
         ASSERT_FALSE(s.registerApp()) << n;
         EXPECT_EQ(s.status(), 1) << n;
 
-        glib::KeyFile file(g_key_file_new());
+        KeyFilePtr file(g_key_file_new());
         ASSERT_TRUE(
             g_key_file_load_from_file(file.get(), s.entryPath().c_str(), G_KEY_FILE_NONE, nullptr));
-        glib::String exec(g_key_file_get_string(file.get(), "Desktop Entry", "Exec", nullptr));
+        GCharPtr exec(g_key_file_get_string(file.get(), "Desktop Entry", "Exec", nullptr));
         ASSERT_TRUE(exec) << n;
-        EXPECT_EQ(desktop::execProgram(exec.get()), path) << n;
+        EXPECT_EQ(execProgram(exec.get()), path) << n;
 
         // A launcher undoes %% and then splits like a shell: one argument, the path.
         std::string expanded;
@@ -175,7 +175,7 @@ TEST_F(TempConfig, ExecStartsExactlyTheExecutableForAwkwardPaths) {
         gint argc = 0;
         gchar** argv = nullptr;
         ASSERT_TRUE(g_shell_parse_argv(expanded.c_str(), &argc, &argv, nullptr)) << n;
-        glib::Strv owned(argv);
+        StrvPtr owned(argv);
         ASSERT_EQ(argc, 1) << n;
         EXPECT_EQ(std::string(argv[0]), path) << n;
     }
@@ -212,7 +212,7 @@ TEST(DesktopEntryExec, QuotesEveryArgumentAndEscapesWhatADesktopEntryReserves) {
         {"/a'b;c", "\"/a'b;c\""},
     };
     for (const auto& [path, quoted] : cases)
-        EXPECT_EQ(desktop::quoteExecArgument(path), quoted) << path;
+        EXPECT_EQ(quoteExecArgument(path), quoted) << path;
 }
 
 TEST(LoginItemText, StatusWords) {

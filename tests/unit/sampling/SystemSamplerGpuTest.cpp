@@ -57,6 +57,25 @@ TEST(SystemSamplerGpu, GivesUpAfterThreeFailuresUntilReset) {
     EXPECT_EQ(f.registry.lookups, 7) << "three more tries after the reset, then quiet again";
 }
 
+// Giving up is said once per give-up, not once per quiet sample after it.
+TEST(SystemSamplerGpu, GivingUpIsNotedInTheDebugLogOnce) {
+    SamplerFixture f;  // no accelerator at all
+    SystemSampler& s = f.make();
+    for (int i = 0; i < 2; ++i)
+        s.sample();
+    EXPECT_TRUE(f.debugLog.lines.empty()) << "two failures in a row are not yet giving up";
+    for (int i = 0; i < 4; ++i)
+        s.sample();
+    ASSERT_EQ(f.debugLog.lines.size(), 1u);
+    EXPECT_EQ(f.debugLog.lines[0],
+              "GPU reader gave up: no graphics processor reported its load 3 times in a row");
+
+    s.resetGpuFailures();
+    for (int i = 0; i < 4; ++i)
+        s.sample();
+    EXPECT_EQ(f.debugLog.lines.size(), 2u);
+}
+
 TEST(SystemSamplerGpu, StaleHandleIsReplacedWithinTheSameCall) {
     SamplerFixture f;
     f.registry.lookupResults = {1, 2};

@@ -25,7 +25,7 @@ class DbusMenuTest : public ::testing::Test {
             [this](std::function<void()> action) { deferred.push_back(std::move(action)); });
     }
     DbusMenu::CallResult call(const char* method, GVariant* params) {
-        glib::Variant owned = glib::takeVariant(params);
+        VariantPtr owned = takeVariant(params);
         return menu.call(method, owned.get());
     }
     // The properties of one item as GetLayout reports them, printed.
@@ -34,9 +34,9 @@ class DbusMenuTest : public ::testing::Test {
         EXPECT_TRUE(r.ok()) << r.errorMessage;
         if (!r.ok())
             return "";
-        glib::Variant layout = glib::takeVariant(g_variant_get_child_value(r.reply.get(), 1));
-        glib::Variant dict = glib::takeVariant(g_variant_get_child_value(layout.get(), 1));
-        glib::String text(g_variant_print(dict.get(), FALSE));
+        VariantPtr layout = takeVariant(g_variant_get_child_value(r.reply.get(), 1));
+        VariantPtr dict = takeVariant(g_variant_get_child_value(layout.get(), 1));
+        GCharPtr text(g_variant_print(dict.get(), FALSE));
         return text.get();
     }
     static bool needUpdate(const DbusMenu::CallResult& r) {
@@ -60,8 +60,8 @@ class DbusMenuTest : public ::testing::Test {
 TEST_F(DbusMenuTest, LayoutDescribesEveryItem) {
     auto r = call("GetLayout", g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
     ASSERT_TRUE(r.ok());
-    glib::Variant layout = glib::takeVariant(g_variant_get_child_value(r.reply.get(), 1));
-    glib::Variant children = glib::takeVariant(g_variant_get_child_value(layout.get(), 2));
+    VariantPtr layout = takeVariant(g_variant_get_child_value(r.reply.get(), 1));
+    VariantPtr children = takeVariant(g_variant_get_child_value(layout.get(), 2));
     EXPECT_EQ(g_variant_n_children(children.get()), 4u);
 
     EXPECT_EQ(props(0), "{'children-display': <'submenu'>}");
@@ -85,8 +85,8 @@ TEST_F(DbusMenuTest, LayoutDepthFromAnyClientIsSafe) {
         auto r =
             call("GetLayout", g_variant_new("(ii@as)", 0, c.depth, g_variant_new_strv(nullptr, 0)));
         ASSERT_TRUE(r.ok()) << c.depth;
-        glib::Variant layout = glib::takeVariant(g_variant_get_child_value(r.reply.get(), 1));
-        glib::Variant children = glib::takeVariant(g_variant_get_child_value(layout.get(), 2));
+        VariantPtr layout = takeVariant(g_variant_get_child_value(r.reply.get(), 1));
+        VariantPtr children = takeVariant(g_variant_get_child_value(layout.get(), 2));
         EXPECT_EQ(g_variant_n_children(children.get()), c.children) << c.depth;
     }
 }
@@ -178,7 +178,7 @@ TEST_F(DbusMenuTest, GroupCallsReportTheIdsTheyCouldNotUse) {
     g_variant_builder_add(&events, "(isvu)", 42, "clicked", g_variant_new_int32(0), 0u);
     auto r = call("EventGroup", g_variant_new("(a(isvu))", &events));
     ASSERT_TRUE(r.ok());
-    glib::String printed(g_variant_print(r.reply.get(), FALSE));
+    GCharPtr printed(g_variant_print(r.reply.get(), FALSE));
     EXPECT_STREQ(printed.get(), "([42],)");
     runDeferred();
     EXPECT_EQ(ran, (std::vector<std::string>{"quit"}));

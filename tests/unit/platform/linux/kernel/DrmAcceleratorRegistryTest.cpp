@@ -8,19 +8,19 @@
 #include "platform/linux/kernel/DrmAcceleratorRegistry.h"
 #include "support/FakeNvml.h"
 #include "support/SteppingClock.h"
-#include "support/TempTree.h"
+#include "support/TempDir.h"
 
-namespace lm::linux_platform {
+namespace lm {
 namespace {
 
 using testing::FakeNvmlState;
 using testing::SteppingClock;
-using testing::TempTree;
+using test::TempDir;
 
 constexpr const char* kKey = "Util";
 
 struct Registry {
-    TempTree sys;
+    TempDir sys;
     SteppingClock clock;
     FakeNvmlState nvml;
     std::unique_ptr<DrmAcceleratorRegistry> registry;
@@ -243,7 +243,7 @@ TEST(GraphicsDeviceName, NamesTheFirstCardByItsSource) {
          "NVIDIA nouveau"},
     };
     for (const Case& c : cases) {
-        TempTree sys;
+        TempDir sys;
         sys.makeDirectory("class/drm");
         for (const auto& [file, text] : c.files)
             sys.write("class/drm/" + file, text);
@@ -261,4 +261,4 @@ TEST(GraphicsDeviceName, NamesTheFirstCardByItsSource) {
 }
 
 }  // namespace
-}  // namespace lm::linux_platform
+}  // namespace lm

@@ -8,14 +8,14 @@
 #include "platform/linux/kernel/LinkListing.h"
 #include "support/FakeNetlinkChannel.h"
 #include "support/NetlinkBuilder.h"
-#include "support/TempTree.h"
+#include "support/TempDir.h"
 
-namespace lm::linux_platform {
+namespace lm {
 namespace {
 
 using testing::FakeNetlinkKernel;
 using testing::NetlinkBuilder;
-using testing::TempTree;
+using test::TempDir;
 
 struct Listed {
     std::string name;
@@ -34,7 +34,7 @@ std::vector<Listed> names(std::optional<std::span<const NetworkLink>> links) {
 }
 
 // A sysfs tree where eth0 and wlan0 are devices and lo and docker0 are made up by the kernel.
-void makeSysfs(const TempTree& sys) {
+void makeSysfs(const TempDir& sys) {
     sys.makeDirectory("devices/pci0000:00/0000:00:03.0/net/eth0");
     sys.makeDirectory("devices/pci0000:00/0000:00:14.0/net/wlan0");
     sys.makeDirectory("devices/virtual/net/lo");
@@ -46,7 +46,7 @@ void makeSysfs(const TempTree& sys) {
 }
 
 TEST(LinkListing, CollectsRealNamedLinksAcrossDatagrams) {
-    TempTree sys;
+    TempDir sys;
     makeSysfs(sys);
     FakeNetlinkKernel kernel;
     kernel.dump = [](std::uint32_t seq) {
@@ -71,7 +71,7 @@ TEST(LinkListing, CollectsRealNamedLinksAcrossDatagrams) {
 }
 
 TEST(LinkListing, GrowsTheBufferToExactlyTheDatagramSize) {
-    TempTree sys;
+    TempDir sys;
     makeSysfs(sys);
     FakeNetlinkKernel kernel;
     std::size_t padding = 40000;
@@ -104,7 +104,7 @@ TEST(LinkListing, GrowsTheBufferToExactlyTheDatagramSize) {
 }
 
 TEST(LinkListing, FailuresGiveNoListingAndAFreshSocket) {
-    TempTree sys;
+    TempDir sys;
     FakeNetlinkKernel kernel;
     enum { Refused, Silent, Fine } mode = Refused;
     kernel.dump = [&](std::uint32_t seq) {
@@ -130,7 +130,7 @@ TEST(LinkListing, FailuresGiveNoListingAndAFreshSocket) {
 }
 
 TEST(VirtualLinkCache, LooksEachLinkUpOnce) {
-    TempTree sys;
+    TempDir sys;
     makeSysfs(sys);
     VirtualLinkCache cache(sys.path());
     EXPECT_FALSE(cache.isVirtual(2, "eth0"));
@@ -149,4 +149,4 @@ TEST(VirtualLinkCache, LooksEachLinkUpOnce) {
 }
 
 }  // namespace
-}  // namespace lm::linux_platform
+}  // namespace lm

@@ -2,15 +2,15 @@
 #include <unistd.h>
 
 #include "platform/linux/kernel/LinuxKernelCounters.h"
-#include "support/TempTree.h"
+#include "support/TempDir.h"
 
-namespace lm::linux_platform {
+namespace lm {
 namespace {
 
-using testing::TempTree;
+using test::TempDir;
 
 struct Trees {
-    TempTree proc, sys;
+    TempDir proc, sys;
     LinuxKernelCounters counters() { return LinuxKernelCounters(proc.path(), sys.path()); }
 };
 
@@ -99,4 +99,4 @@ TEST(LinuxKernelCounters, ThisMachineListsItsRealLinks) {
 }
 
 }  // namespace
-}  // namespace lm::linux_platform
+}  // namespace lm

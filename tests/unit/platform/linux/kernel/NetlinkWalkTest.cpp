@@ -7,7 +7,7 @@
 #include "platform/linux/kernel/NetlinkWalk.h"
 #include "support/NetlinkBuilder.h"
 
-namespace lm::linux_platform {
+namespace lm {
 namespace {
 
 using testing::NetlinkBuilder;
@@ -137,4 +137,4 @@ TEST(NetlinkWalk, EndOfDump) {
 }
 
 }  // namespace
-}  // namespace lm::linux_platform
+}  // namespace lm

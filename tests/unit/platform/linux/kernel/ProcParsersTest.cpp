@@ -2,7 +2,7 @@
 
 #include "platform/linux/kernel/ProcParsers.h"
 
-namespace lm::linux_platform {
+namespace lm {
 namespace {
 
 TEST(ProcStat, FirstCpuLineFoldedIntoFourCounters) {
@@ -151,4 +151,4 @@ TEST(SysfsNumbers, HexAndDecimal) {
 }
 
 }  // namespace
-}  // namespace lm::linux_platform
+}  // namespace lm
