@@ -60,7 +60,14 @@ int runApplication() {
         std::fputc('\n', stdout);
         std::fflush(stdout);
     };
-    shell.exitProcess = [](int status) { std::exit(status); };
+    // A clean end goes through the application like a quit from the menu: the sampler's
+    // queue is stopped and joined before the process ends, not left sampling while exit()
+    // destroys what it uses.
+    shell.exitProcess = [&platform](int status) {
+        if (status != 0)
+            std::exit(status);
+        platform.terminate();
+    };
     return runApplication(
         platform, environment,
         [&platform, &environment] { return makeNotchPanelController(platform, environment); },

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 
 // The command-line modes. Each ends the process with its own exit status and never returns.
@@ -11,5 +12,12 @@ namespace lm {
 [[noreturn]] void runLoginItemCheck(bool registerItem);
 [[noreturn]] void runBench();
 [[noreturn]] void runSample(double seconds);
+
+// The mode's status once its output is flushed: 1 when the output could not be written (a
+// full disk, a closed pipe), so that a script never takes a lost result for a good one.
+inline int outputStatus(std::ostream& out, int status) {
+    out.flush();
+    return out ? status : 1;
+}
 
 }  // namespace lm

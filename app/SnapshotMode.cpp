@@ -55,7 +55,7 @@ int snapshot(const std::string& path, SnapshotPlatform& platform, std::ostream& 
         return 1;
     }
     out << "snapshot: " << path << " (" << width << "x" << height << ")\n";
-    return 0;
+    return outputStatus(out, 0);
 }
 
 void runSnapshot(const std::string& path) {

@@ -11,10 +11,11 @@ namespace lm {
 class FileWriter {
   public:
     virtual ~FileWriter() = default;
-    // Puts the bytes at the path (relative to the current directory unless absolute),
-    // replacing a file that is there only once the new one is complete. Returns a
-    // description of what went wrong (naming the path and the system's reason), or nothing
-    // on success.
+    // Puts the bytes at the path (relative to the current directory unless absolute). A
+    // regular file there is replaced only once the new one is complete, keeping its mode
+    // and owner; a device, a pipe, a symbolic link or a hard-linked file is written where it
+    // is and stays what it was. A read-only file is refused. Returns a description of what
+    // went wrong (naming the path and the system's reason), or nothing on success.
     virtual std::optional<std::string> write(const std::string& path,
                                              std::span<const std::uint8_t> bytes) = 0;
 };
