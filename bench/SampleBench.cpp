@@ -1,7 +1,11 @@
 // One sample() beside the bare kernel reads it is made of, measured in the same run: the
-// sampler should cost little more than reading /proc/stat, /proc/meminfo and one link dump.
+// sampler should cost little more than reading /proc/stat, /proc/meminfo and one dump of
+// the links' byte counters. The link listing alone is set beside the bare counter dump, and
+// the full link dump is there to show what the counter dump saves. Run it in a network
+// namespace with many links to see the cost grow with them (bench/netlink-links.sh).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <linux/if_link.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
@@ -10,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/linux/kernel/LinkListing.h"
 #include "sampling/SystemSampler.h"
 
 namespace {
@@ -23,45 +28,92 @@ void BM_SystemSamplerSample(benchmark::State& state) {
 }
 BENCHMARK(BM_SystemSamplerSample);
 
-// The same three reads with nothing around them: descriptors kept open, pread at offset 0,
-// one RTM_GETLINK dump received until its end.
-void BM_BareKernelReads(benchmark::State& state) {
-    const int stat = ::open("/proc/stat", O_RDONLY | O_CLOEXEC);
-    const int meminfo = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
-    const int nl = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-    std::vector<char> text(8192);
-    std::vector<char> dump(32768);
-    struct {
-        nlmsghdr header;
-        ifinfomsg link;
-    } request{};
-    request.header.nlmsg_len = sizeof request;
-    request.header.nlmsg_type = RTM_GETLINK;
-    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    sockaddr_nl kernel{};
-    kernel.nl_family = AF_NETLINK;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(::pread(stat, text.data(), 4096, 0));
-        benchmark::DoNotOptimize(::pread(meminfo, text.data(), text.size(), 0));
-        ++request.header.nlmsg_seq;
-        ::sendto(nl, &request, sizeof request, 0, reinterpret_cast<sockaddr*>(&kernel),
+void BM_LinkListingRead(benchmark::State& state) {
+    lm::LinkListing listing("/sys");
+    for (int i = 0; i < 10; ++i)
+        benchmark::DoNotOptimize(listing.read());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(listing.read());
+}
+BENCHMARK(BM_LinkListingRead);
+
+// One dump on an open socket, received until its end into a buffer as large as the
+// listing's, with nothing done to the messages.
+class BareDump {
+  public:
+    explicit BareDump(std::uint16_t type)
+        : fd_(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE)), buffer_(32768) {
+        request_.header.nlmsg_type = type;
+        request_.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+        if (type == RTM_GETSTATS) {
+            request_.header.nlmsg_len = NLMSG_LENGTH(sizeof(if_stats_msg));
+            request_.stats.filter_mask = IFLA_STATS_FILTER_BIT(IFLA_STATS_LINK_64);
+        } else {
+            request_.header.nlmsg_len = NLMSG_LENGTH(sizeof(ifinfomsg));
+        }
+    }
+    ~BareDump() { ::close(fd_); }
+
+    void run() {
+        ++request_.header.nlmsg_seq;
+        sockaddr_nl kernel{};
+        kernel.nl_family = AF_NETLINK;
+        ::sendto(fd_, &request_, request_.header.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel),
                  sizeof kernel);
         for (bool done = false; !done;) {
-            ssize_t n = ::recv(nl, dump.data(), dump.size(), 0);
+            ssize_t n = ::recv(fd_, buffer_.data(), buffer_.size(), 0);
             if (n <= 0)
                 break;
-            for (auto* h = reinterpret_cast<nlmsghdr*>(dump.data());
+            for (auto* h = reinterpret_cast<nlmsghdr*>(buffer_.data());
                  NLMSG_OK(h, static_cast<std::size_t>(n)); h = NLMSG_NEXT(h, n)) {
                 if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR)
                     done = true;
             }
         }
     }
-    ::close(nl);
+
+  private:
+    int fd_;
+    std::vector<char> buffer_;
+    struct {
+        nlmsghdr header;
+        union {
+            ifinfomsg link;
+            if_stats_msg stats;
+        };
+    } request_{};
+};
+
+// The same three reads with nothing around them: descriptors kept open, pread at offset 0,
+// one counter dump.
+void BM_BareKernelReads(benchmark::State& state) {
+    const int stat = ::open("/proc/stat", O_RDONLY | O_CLOEXEC);
+    const int meminfo = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+    BareDump counters(RTM_GETSTATS);
+    std::vector<char> text(8192);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(::pread(stat, text.data(), 4096, 0));
+        benchmark::DoNotOptimize(::pread(meminfo, text.data(), text.size(), 0));
+        counters.run();
+    }
     ::close(meminfo);
     ::close(stat);
 }
 BENCHMARK(BM_BareKernelReads);
+
+void BM_BareCounterDump(benchmark::State& state) {
+    BareDump counters(RTM_GETSTATS);
+    for (auto _ : state)
+        counters.run();
+}
+BENCHMARK(BM_BareCounterDump);
+
+void BM_BareLinkDump(benchmark::State& state) {
+    BareDump links(RTM_GETLINK);
+    for (auto _ : state)
+        links.run();
+}
+BENCHMARK(BM_BareLinkDump);
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-// Feeds arbitrary bytes to the rtnetlink dump walk as one datagram.
+// Feeds arbitrary bytes to the rtnetlink dump walks (links and statistics) as one datagram.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "platform/linux/kernel/NetlinkWalk.h"
 
 namespace {
-struct Checker final : lm::LinkMessageSink {
+struct Checker final : lm::LinkMessageSink, lm::LinkStatsSink {
     std::uint64_t sum = 0;
     void onLink(const lm::LinkMessage& m) override {
         // Touch every byte of the name so the sanitizer sees any read past the datagram.
@@ -16,6 +16,11 @@ struct Checker final : lm::LinkMessageSink {
         if (m.name.size() >= 16)
             __builtin_trap();
         sum += m.receivedBytes + m.sentBytes;
+    }
+    void onStats(const lm::LinkStatsMessage& m) override {
+        if (!m.hasStats && (m.receivedBytes != 0 || m.sentBytes != 0))
+            __builtin_trap();
+        sum += m.receivedBytes + m.sentBytes + static_cast<std::uint32_t>(m.index);
     }
 };
 }  // namespace
@@ -30,5 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> datagram(data + 4, data + size);
     Checker checker;
     lm::walkLinkDump(datagram, seq, checker);
+    lm::walkStatsDump(datagram, seq, checker);
     return 0;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -10,17 +12,27 @@
 #include <vector>
 
 #include "platform/linux/kernel/NetlinkChannel.h"
+#include "support/NetlinkBuilder.h"
 
 namespace lm::testing {
 
-// Stands in for the kernel's side of routing netlink sockets: every request is answered with
-// the datagrams `dump` makes for its sequence number.
+// Stands in for the kernel's side of routing netlink sockets. Requests are answered from
+// `links` in one datagram each (a link dump or a statistics dump), or, when set, with the
+// datagrams `dump` makes for the request's type and sequence number.
 struct FakeNetlinkKernel {
     using Datagrams = std::vector<std::vector<std::uint8_t>>;
-    std::function<Datagrams(std::uint32_t seq)> dump;
+    std::vector<NetlinkBuilder::Link> links;
+    std::function<Datagrams(std::uint16_t type, std::uint32_t seq)> dump;
     int channelsOpened = 0;
     int requests = 0;
+    int linkDumps = 0;
+    int statsDumps = 0;
     bool failOpen = false;
+    // Answers statistics dumps with "not supported", as kernels before 4.7 do.
+    bool refuseStats = false;
+    // Link changes announced so far; each watch tells of those it has not told of yet.
+    int announcements = 0;
+    bool failWatch = false;
 
     NetlinkChannelFactory factory() {
         return [this]() -> std::unique_ptr<NetlinkChannel> {
@@ -31,6 +43,34 @@ struct FakeNetlinkKernel {
         };
     }
 
+    LinkChangeWatchFactory watchFactory() {
+        return [this]() -> std::unique_ptr<LinkChangeWatch> {
+            if (failWatch)
+                return nullptr;
+            return std::make_unique<Watch>(*this);
+        };
+    }
+
+    Datagrams answer(std::uint16_t type, std::uint32_t seq) const {
+        if (dump)
+            return dump(type, seq);
+        NetlinkBuilder b;
+        if (type == RTM_GETSTATS && refuseStats)
+            return {b.error(seq, -EOPNOTSUPP).bytes()};
+        for (const NetlinkBuilder::Link& l : links) {
+            if (type == RTM_GETLINK)
+                b.link(seq, l);
+            else if (l.stats64)
+                b.stats(seq, l.index, l.stats64);
+            else if (l.stats32)
+                b.stats(seq, l.index, l.stats32);
+            else
+                b.stats(seq, l.index, std::nullopt);
+        }
+        b.done(seq);
+        return {b.bytes()};
+    }
+
     class Channel final : public NetlinkChannel {
       public:
         explicit Channel(FakeNetlinkKernel& k) : kernel_(k) {}
@@ -38,7 +78,11 @@ struct FakeNetlinkKernel {
             ++kernel_.requests;
             nlmsghdr h;
             std::memcpy(&h, message.data(), sizeof h);
-            for (auto& d : kernel_.dump(h.nlmsg_seq))
+            if (h.nlmsg_type == RTM_GETLINK)
+                ++kernel_.linkDumps;
+            if (h.nlmsg_type == RTM_GETSTATS)
+                ++kernel_.statsDumps;
+            for (auto& d : kernel_.answer(h.nlmsg_type, h.nlmsg_seq))
                 queue_.push_back(std::move(d));
             return true;
         }
@@ -54,6 +98,20 @@ struct FakeNetlinkKernel {
       private:
         FakeNetlinkKernel& kernel_;
         std::deque<std::vector<std::uint8_t>> queue_;
+    };
+
+    class Watch final : public LinkChangeWatch {
+      public:
+        explicit Watch(FakeNetlinkKernel& k) : kernel_(k), told_(k.announcements) {}
+        bool changed() override {
+            const bool any = told_ != kernel_.announcements;
+            told_ = kernel_.announcements;
+            return any;
+        }
+
+      private:
+        FakeNetlinkKernel& kernel_;
+        int told_;
     };
 };
 

@@ -58,6 +58,24 @@ class NetlinkBuilder {
         return message(RTM_NEWLINK, seq, body);
     }
 
+    // One link's message of a statistics dump; without counters it carries no attribute.
+    NetlinkBuilder& stats(std::uint32_t seq, std::int32_t index,
+                          std::optional<std::pair<std::uint64_t, std::uint64_t>> bytes) {
+        std::vector<std::uint8_t> body(sizeof(if_stats_msg), 0);
+        if_stats_msg info{};
+        info.family = AF_UNSPEC;
+        info.ifindex = index;
+        info.filter_mask = IFLA_STATS_FILTER_BIT(IFLA_STATS_LINK_64);
+        std::memcpy(body.data(), &info, sizeof info);
+        if (bytes) {
+            rtnl_link_stats64 s{};
+            s.rx_bytes = bytes->first;
+            s.tx_bytes = bytes->second;
+            attribute(body, IFLA_STATS_LINK_64, &s, sizeof s);
+        }
+        return message(RTM_NEWSTATS, seq, body);
+    }
+
     NetlinkBuilder& done(std::uint32_t seq, std::int32_t error = 0) {
         return message(NLMSG_DONE, seq, bytesOf(error));
     }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/KernelCounters.h"
@@ -24,7 +25,6 @@ class VirtualLinkCache {
 
   private:
     struct Entry {
-        std::int32_t index = 0;
         NetworkLink nameHolder;
         bool isVirtual = false;
         bool seen = false;
@@ -32,28 +32,46 @@ class VirtualLinkCache {
     bool lookUp(std::string_view name) const;
 
     std::string sysRoot_;
-    std::vector<Entry> entries_;
+    std::unordered_map<std::int32_t, Entry> entries_;
 };
 
-// The kernel's link list over rtnetlink: one RTM_GETLINK dump per read on a socket that stays
-// open, received into a buffer that is reused and only ever grows.
+// The kernel's link list over rtnetlink, on a socket that stays open, received into a buffer
+// that is reused and only ever grows. Names, up flags and the virtual-link judgement come
+// from an RTM_GETLINK dump, which is long (hundreds of bytes of settings per link); it is
+// repeated only when the kernel announces a change of its links or the set of link indexes
+// differs. In between, each read takes the byte counters alone from an RTM_GETSTATS dump.
 class LinkListing {
   public:
-    explicit LinkListing(std::string sysRoot, NetlinkChannelFactory openChannel = openRouteChannel);
+    explicit LinkListing(std::string sysRoot, NetlinkChannelFactory openChannel = openRouteChannel,
+                         LinkChangeWatchFactory openWatch = openLinkChangeWatch);
 
     std::optional<std::span<const NetworkLink>> read();
 
     std::size_t bufferSize() const { return buffer_.size(); }
 
   private:
-    enum class Outcome { Complete, Truncated, Failed };
-    Outcome dumpOnce();
+    // Refused: the kernel answered with an error. Stale: the counters belong to another set
+    // of links than the last listing.
+    enum class Outcome { Complete, Truncated, Failed, Refused, Stale };
+    Outcome listLinks();
+    Outcome readCounters();
+    template <typename Walk>
+    Outcome dump(std::span<const std::uint8_t> request, Walk walk);
 
     NetlinkChannelFactory openChannel_;
+    LinkChangeWatchFactory openWatch_;
     std::unique_ptr<NetlinkChannel> channel_;
+    std::unique_ptr<LinkChangeWatch> watch_;
+    bool watchTried_ = false;
+    // links_ and slotOf_ hold a complete listing whose counters can be brought up to date.
+    bool listed_ = false;
+    // The kernel refused a statistics dump: every read lists the links.
+    bool statsRefused_ = false;
     std::uint32_t seq_ = 0;
     std::vector<std::uint8_t> buffer_;
     std::vector<NetworkLink> links_;
+    // Every link of the last listing, by index: its place in links_, or -1 when left out.
+    std::unordered_map<std::int32_t, std::int32_t> slotOf_;
     VirtualLinkCache virtualLinks_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/linux/kernel/NetlinkChannel.h"
 
 #include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -45,7 +46,51 @@ class RouteSocket final : public NetlinkChannel {
     UniqueFd fd_;
 };
 
+// Only the fact that something was announced matters, never what: the announcements are
+// received into a small buffer and cut off, and the socket's queue is kept small so that a
+// pile of them while nobody asks costs little and ends in an overflow, which counts as a
+// change too.
+class LinkGroupSocket final : public LinkChangeWatch {
+  public:
+    explicit LinkGroupSocket(UniqueFd fd) : fd_(std::move(fd)) {}
+
+    bool changed() override {
+        bool any = false;
+        for (;;) {
+            std::uint8_t scrap[64];
+            const ssize_t n = ::recv(fd_.get(), scrap, sizeof scrap, MSG_DONTWAIT | MSG_TRUNC);
+            if (n >= 0 || errno == ENOBUFS) {
+                any = true;
+                continue;
+            }
+            if (errno == EINTR)
+                continue;
+            // Nothing more queued; any other failure cannot say that nothing changed.
+            return any || errno != EAGAIN;
+        }
+    }
+
+  private:
+    UniqueFd fd_;
+};
+
+// The smallest receive queue the kernel grants is still a few announcements long.
+constexpr int kWatchQueueBytes = 4096;
+
 }  // namespace
+
+std::unique_ptr<LinkChangeWatch> openLinkChangeWatch() {
+    UniqueFd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE));
+    if (!fd)
+        return nullptr;
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &kWatchQueueBytes, sizeof kWatchQueueBytes);
+    sockaddr_nl local{};
+    local.nl_family = AF_NETLINK;
+    local.nl_groups = RTMGRP_LINK;
+    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
+        return nullptr;
+    return std::make_unique<LinkGroupSocket>(std::move(fd));
+}
 
 std::unique_ptr<NetlinkChannel> openRouteChannel() {
     UniqueFd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));

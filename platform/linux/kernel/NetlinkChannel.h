@@ -24,4 +24,19 @@ using NetlinkChannelFactory = std::function<std::unique_ptr<NetlinkChannel>()>;
 // A NETLINK_ROUTE socket; none when it cannot be opened.
 std::unique_ptr<NetlinkChannel> openRouteChannel();
 
+// The kernel's announcements of link changes: a link added, removed, renamed, brought up or
+// down. Asking never blocks.
+class LinkChangeWatch {
+  public:
+    virtual ~LinkChangeWatch() = default;
+    // Whether anything was announced since the previous call (or since the watch was
+    // opened); announcements that were lost for lack of room also count.
+    virtual bool changed() = 0;
+};
+
+using LinkChangeWatchFactory = std::function<std::unique_ptr<LinkChangeWatch>()>;
+
+// A NETLINK_ROUTE socket in the link group; none when it cannot be opened.
+std::unique_ptr<LinkChangeWatch> openLinkChangeWatch();
+
 }  // namespace lm

@@ -22,16 +22,39 @@ T load(std::span<const std::uint8_t> bytes, std::size_t offset) {
     return value;
 }
 
-void readAttributes(std::span<const std::uint8_t> attrs, LinkMessage& link) {
-    bool have64 = false;
+// Hands each whole attribute (its type without the flag bits, and its payload) to `onAttribute`
+// until that returns false; an attribute whose length runs past the end ends the walk.
+template <typename OnAttribute>
+void forEachAttribute(std::span<const std::uint8_t> attrs, OnAttribute onAttribute) {
     std::size_t offset = 0;
     while (offset + sizeof(rtattr) <= attrs.size()) {
         const auto length = load<std::uint16_t>(attrs, offset + offsetof(rtattr, rta_len));
         const auto type = load<std::uint16_t>(attrs, offset + offsetof(rtattr, rta_type));
         if (length < sizeof(rtattr) || offset + length > attrs.size())
             return;
-        const auto payload = attrs.subspan(offset + sizeof(rtattr), length - sizeof(rtattr));
-        switch (type & NLA_TYPE_MASK) {
+        if (!onAttribute(type & NLA_TYPE_MASK,
+                         attrs.subspan(offset + sizeof(rtattr), length - sizeof(rtattr))))
+            return;
+        offset += align4(length);
+    }
+}
+
+// Received and sent bytes of a statistics block whose first counters are rx/tx packets and
+// then rx/tx bytes, 32 or 64 bits wide; false (and nothing read) when the block is too short.
+template <typename Stats, typename Counter>
+bool readByteCounters(std::span<const std::uint8_t> payload, std::uint64_t& received,
+                      std::uint64_t& sent) {
+    if (payload.size() < offsetof(Stats, tx_bytes) + sizeof(Counter))
+        return false;
+    received = load<Counter>(payload, offsetof(Stats, rx_bytes));
+    sent = load<Counter>(payload, offsetof(Stats, tx_bytes));
+    return true;
+}
+
+void readAttributes(std::span<const std::uint8_t> attrs, LinkMessage& link) {
+    bool have64 = false;
+    forEachAttribute(attrs, [&](std::uint16_t type, std::span<const std::uint8_t> payload) {
+        switch (type) {
             case IFLA_IFNAME: {
                 const auto* chars = reinterpret_cast<const char*>(payload.data());
                 const std::size_t n = strnlen(chars, payload.size());
@@ -40,40 +63,41 @@ void readAttributes(std::span<const std::uint8_t> attrs, LinkMessage& link) {
                 break;
             }
             case IFLA_STATS64:
-                if (payload.size() >= offsetof(rtnl_link_stats64, tx_bytes) + sizeof(__u64)) {
-                    link.receivedBytes =
-                        load<std::uint64_t>(payload, offsetof(rtnl_link_stats64, rx_bytes));
-                    link.sentBytes =
-                        load<std::uint64_t>(payload, offsetof(rtnl_link_stats64, tx_bytes));
-                    link.hasStats = true;
-                    have64 = true;
-                }
+                if (readByteCounters<rtnl_link_stats64, std::uint64_t>(payload, link.receivedBytes,
+                                                                       link.sentBytes))
+                    link.hasStats = have64 = true;
                 break;
             case IFLA_STATS:
-                if (!have64 &&
-                    payload.size() >= offsetof(rtnl_link_stats, tx_bytes) + sizeof(__u32)) {
-                    link.receivedBytes =
-                        load<std::uint32_t>(payload, offsetof(rtnl_link_stats, rx_bytes));
-                    link.sentBytes =
-                        load<std::uint32_t>(payload, offsetof(rtnl_link_stats, tx_bytes));
+                if (!have64 && readByteCounters<rtnl_link_stats, std::uint32_t>(
+                                   payload, link.receivedBytes, link.sentBytes))
                     link.hasStats = true;
-                }
                 break;
             default:
                 break;
         }
         // The kernel puts the name and the statistics near the front of a link message;
         // the long tail (per-family settings) is of no use here.
-        if (have64 && !link.name.empty())
-            return;
-        offset += align4(length);
-    }
+        return !(have64 && !link.name.empty());
+    });
 }
 
-}  // namespace
+// The statistics of one link come as attributes after an if_stats_msg; only the 64-bit link
+// counters are asked for, so they are the one attribute looked for.
+void readStatsAttributes(std::span<const std::uint8_t> attrs, LinkStatsMessage& stats) {
+    forEachAttribute(attrs, [&](std::uint16_t type, std::span<const std::uint8_t> payload) {
+        if (type != IFLA_STATS_LINK_64)
+            return true;
+        stats.hasStats = readByteCounters<rtnl_link_stats64, std::uint64_t>(
+            payload, stats.receivedBytes, stats.sentBytes);
+        return false;
+    });
+}
 
-DumpProgress walkLinkDump(std::span<const std::uint8_t> datagram, std::uint32_t seq,
-                          LinkMessageSink& sink) {
+// The messages of one dump datagram: those of type `wanted` and sequence number `seq` go to
+// `onMessage` as their body; the end of the dump and errors end the walk.
+template <typename OnMessage>
+DumpProgress walkDump(std::span<const std::uint8_t> datagram, std::uint32_t seq,
+                      std::uint16_t wanted, OnMessage onMessage) {
     std::size_t offset = 0;
     while (offset + sizeof(nlmsghdr) <= datagram.size()) {
         const auto length = load<std::uint32_t>(datagram, offset + offsetof(nlmsghdr, nlmsg_len));
@@ -99,17 +123,39 @@ DumpProgress walkLinkDump(std::span<const std::uint8_t> datagram, std::uint32_t 
                     return DumpProgress::Done;
                 return DumpProgress::Error;
             }
-            if (type == RTM_NEWLINK && body.size() >= sizeof(ifinfomsg)) {
-                LinkMessage link;
-                link.index = load<std::int32_t>(body, offsetof(ifinfomsg, ifi_index));
-                link.flags = load<std::uint32_t>(body, offsetof(ifinfomsg, ifi_flags));
-                readAttributes(body.subspan(align4(sizeof(ifinfomsg))), link);
-                sink.onLink(link);
-            }
+            if (type == wanted)
+                onMessage(body);
         }
         offset += align4(length);
     }
     return DumpProgress::More;
+}
+
+}  // namespace
+
+DumpProgress walkLinkDump(std::span<const std::uint8_t> datagram, std::uint32_t seq,
+                          LinkMessageSink& sink) {
+    return walkDump(datagram, seq, RTM_NEWLINK, [&](std::span<const std::uint8_t> body) {
+        if (body.size() < sizeof(ifinfomsg))
+            return;
+        LinkMessage link;
+        link.index = load<std::int32_t>(body, offsetof(ifinfomsg, ifi_index));
+        link.flags = load<std::uint32_t>(body, offsetof(ifinfomsg, ifi_flags));
+        readAttributes(body.subspan(align4(sizeof(ifinfomsg))), link);
+        sink.onLink(link);
+    });
+}
+
+DumpProgress walkStatsDump(std::span<const std::uint8_t> datagram, std::uint32_t seq,
+                           LinkStatsSink& sink) {
+    return walkDump(datagram, seq, RTM_NEWSTATS, [&](std::span<const std::uint8_t> body) {
+        if (body.size() < sizeof(if_stats_msg))
+            return;
+        LinkStatsMessage stats;
+        stats.index = load<std::int32_t>(body, offsetof(if_stats_msg, ifindex));
+        readStatsAttributes(body.subspan(align4(sizeof(if_stats_msg))), stats);
+        sink.onStats(stats);
+    });
 }
 
 }  // namespace lm

@@ -4,8 +4,8 @@
 #include <span>
 #include <string_view>
 
-// The walk over one datagram of an rtnetlink link dump. It reads only the given bytes, so
-// it can be fed anything.
+// The walks over one datagram of an rtnetlink link dump or statistics dump. They read only
+// the given bytes, so they can be fed anything.
 namespace lm {
 
 struct LinkMessage {
@@ -25,6 +25,24 @@ class LinkMessageSink {
     ~LinkMessageSink() = default;
 };
 
+// One link's byte counters from a statistics dump (RTM_NEWSTATS with the 64-bit link
+// counters); a message without them is reported with hasStats false.
+struct LinkStatsMessage {
+    std::int32_t index = 0;
+    bool hasStats = false;
+    std::uint64_t receivedBytes = 0;
+    std::uint64_t sentBytes = 0;
+    bool operator==(const LinkStatsMessage&) const = default;
+};
+
+class LinkStatsSink {
+  public:
+    virtual void onStats(const LinkStatsMessage& stats) = 0;
+
+  protected:
+    ~LinkStatsSink() = default;
+};
+
 enum class DumpProgress {
     More,   // the dump goes on in the next datagram
     Done,   // the end of the dump was seen
@@ -36,5 +54,9 @@ enum class DumpProgress {
 // message cut off by the end of the data is not reported, and a zero length ends the walk.
 DumpProgress walkLinkDump(std::span<const std::uint8_t> datagram, std::uint32_t seq,
                           LinkMessageSink& sink);
+
+// The same walk over a statistics dump: its RTM_NEWSTATS messages go to the sink.
+DumpProgress walkStatsDump(std::span<const std::uint8_t> datagram, std::uint32_t seq,
+                           LinkStatsSink& sink);
 
 }  // namespace lm

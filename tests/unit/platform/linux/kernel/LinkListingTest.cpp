@@ -2,7 +2,10 @@
 #include <linux/rtnetlink.h>
 #include <net/if.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/linux/kernel/LinkListing.h"
@@ -22,6 +25,9 @@ struct Listed {
     bool up;
     std::uint64_t rx, tx;
     bool operator==(const Listed&) const = default;
+    friend std::ostream& operator<<(std::ostream& os, const Listed& l) {
+        return os << l.name << (l.up ? " up " : " down ") << l.rx << "/" << l.tx;
+    }
 };
 
 std::vector<Listed> names(std::optional<std::span<const NetworkLink>> links) {
@@ -49,8 +55,16 @@ TEST(LinkListing, CollectsRealNamedLinksAcrossDatagrams) {
     TempDir sys;
     makeSysfs(sys);
     FakeNetlinkKernel kernel;
-    kernel.dump = [](std::uint32_t seq) {
+    kernel.dump = [](std::uint16_t type, std::uint32_t seq) {
         NetlinkBuilder first, second;
+        if (type == RTM_GETSTATS) {
+            first.stats(seq, 1, {{9, 9}}).stats(seq, 2, {{100, 200}}).stats(seq, 3, {{5, 5}});
+            second.stats(seq, 4, {{7, 8}})
+                .stats(seq, 5, {{1, 1}})
+                .stats(seq, 6, {{3, 4}})
+                .done(seq);
+            return FakeNetlinkKernel::Datagrams{first.bytes(), second.bytes()};
+        }
         first.link(seq, {.index = 1, .flags = IFF_UP, .name = "lo", .stats64 = {{9, 9}}})
             .link(seq, {.index = 2, .flags = IFF_UP, .name = "eth0", .stats64 = {{100, 200}}})
             .link(seq, {.index = 3, .flags = IFF_UP, .stats64 = {{5, 5}}});
@@ -60,14 +74,15 @@ TEST(LinkListing, CollectsRealNamedLinksAcrossDatagrams) {
             .done(seq);
         return FakeNetlinkKernel::Datagrams{first.bytes(), second.bytes()};
     };
-    LinkListing listing(sys.path(), kernel.factory());
+    LinkListing listing(sys.path(), kernel.factory(), kernel.watchFactory());
     // usb0 has no sysfs entry: it cannot be judged virtual, so it stays.
     const std::vector<Listed> expected = {
         {"eth0", true, 100, 200}, {"wlan0", false, 7, 8}, {"usb0", true, 3, 4}};
     EXPECT_EQ(names(listing.read()), expected);
     EXPECT_EQ(names(listing.read()), expected);
     EXPECT_EQ(kernel.channelsOpened, 1) << "the socket stays open between listings";
-    EXPECT_EQ(kernel.requests, 2);
+    EXPECT_EQ(kernel.linkDumps, 1);
+    EXPECT_EQ(kernel.statsDumps, 1);
 }
 
 TEST(LinkListing, GrowsTheBufferToExactlyTheDatagramSize) {
@@ -75,14 +90,14 @@ TEST(LinkListing, GrowsTheBufferToExactlyTheDatagramSize) {
     makeSysfs(sys);
     FakeNetlinkKernel kernel;
     std::size_t padding = 40000;
-    kernel.dump = [&](std::uint32_t seq) {
+    kernel.dump = [&](std::uint16_t, std::uint32_t seq) {
         NetlinkBuilder b;
         b.link(seq, {.index = 2, .flags = IFF_UP, .name = "eth0", .stats64 = {{1, 2}}})
             .message(RTM_NEWADDR, seq, std::vector<std::uint8_t>(padding, 0))
             .done(seq);
         return FakeNetlinkKernel::Datagrams{b.bytes()};
     };
-    LinkListing listing(sys.path(), kernel.factory());
+    LinkListing listing(sys.path(), kernel.factory(), kernel.watchFactory());
     EXPECT_EQ(listing.bufferSize(), 32768u);
     const std::size_t bigSize =
         NetlinkBuilder()
@@ -107,7 +122,7 @@ TEST(LinkListing, FailuresGiveNoListingAndAFreshSocket) {
     TempDir sys;
     FakeNetlinkKernel kernel;
     enum { Refused, Silent, Fine } mode = Refused;
-    kernel.dump = [&](std::uint32_t seq) {
+    kernel.dump = [&](std::uint16_t, std::uint32_t seq) {
         NetlinkBuilder b;
         b.link(seq, {.index = 2, .flags = IFF_UP, .name = "eth0", .stats64 = {{1, 2}}});
         if (mode == Refused)
@@ -116,7 +131,7 @@ TEST(LinkListing, FailuresGiveNoListingAndAFreshSocket) {
             b.done(seq);
         return FakeNetlinkKernel::Datagrams{b.bytes()};
     };
-    LinkListing listing(sys.path(), kernel.factory());
+    LinkListing listing(sys.path(), kernel.factory(), kernel.watchFactory());
     EXPECT_FALSE(listing.read());
     mode = Silent;  // the dump never ends: the receive times out
     EXPECT_FALSE(listing.read());
@@ -125,8 +140,112 @@ TEST(LinkListing, FailuresGiveNoListingAndAFreshSocket) {
     EXPECT_EQ(kernel.channelsOpened, 3);
 
     kernel.failOpen = true;
-    LinkListing noSocket(sys.path(), kernel.factory());
+    LinkListing noSocket(sys.path(), kernel.factory(), kernel.watchFactory());
     EXPECT_FALSE(noSocket.read());
+}
+
+using Links = std::vector<NetlinkBuilder::Link>;
+
+// lo is virtual, eth0 and wlan0 are devices (see makeSysfs).
+Links someLinks() {
+    return {{.index = 1, .flags = IFF_UP, .name = "lo", .stats64 = {{9, 9}}},
+            {.index = 2, .flags = IFF_UP, .name = "eth0", .stats64 = {{100, 200}}},
+            {.index = 4, .flags = IFF_UP, .name = "wlan0", .stats64 = {{7, 8}}}};
+}
+
+TEST(LinkListing, SeesEachChangeOfTheLinksAtTheNextRead) {
+    struct Case {
+        const char* what;
+        std::function<void(Links&)> change;
+        bool announced;
+        std::vector<Listed> expected;
+    };
+    const Case cases[] = {
+        {"counters grow",
+         [](Links& l) {
+             l[1].stats64 = {{150, 260}};
+         },
+         false,
+         {{"eth0", true, 150, 260}, {"wlan0", true, 7, 8}}},
+        {"a link goes down",
+         [](Links& l) { l[1].flags = 0; },
+         true,
+         {{"eth0", false, 100, 200}, {"wlan0", true, 7, 8}}},
+        {"a link is renamed",
+         [](Links& l) { l[2].name = "wlan1"; },
+         true,
+         {{"eth0", true, 100, 200}, {"wlan1", true, 7, 8}}},
+        {"a device takes a virtual link's name",
+         [](Links& l) { l[1].name = "docker0"; },
+         true,
+         {{"wlan0", true, 7, 8}}},
+        {"a link is added",
+         [](Links& l) {
+             l.push_back({.index = 6, .flags = IFF_UP, .name = "usb0", .stats64 = {{3, 4}}});
+         },
+         true,
+         {{"eth0", true, 100, 200}, {"wlan0", true, 7, 8}, {"usb0", true, 3, 4}}},
+        {"a link is added unannounced",
+         [](Links& l) {
+             l.push_back({.index = 6, .flags = IFF_UP, .name = "usb0", .stats64 = {{3, 4}}});
+         },
+         false,
+         {{"eth0", true, 100, 200}, {"wlan0", true, 7, 8}, {"usb0", true, 3, 4}}},
+        {"a link is removed unannounced",
+         [](Links& l) { l.erase(l.begin() + 1); },
+         false,
+         {{"wlan0", true, 7, 8}}},
+        {"a link is replaced unannounced",
+         [](Links& l) {
+             l[2] = {.index = 5, .flags = IFF_UP, .name = "usb0", .stats64 = {{3, 4}}};
+         },
+         false,
+         {{"eth0", true, 100, 200}, {"usb0", true, 3, 4}}},
+    };
+    for (const Case& c : cases) {
+        TempTree sys;
+        makeSysfs(sys);
+        FakeNetlinkKernel kernel;
+        kernel.links = someLinks();
+        LinkListing listing(sys.path(), kernel.factory(), kernel.watchFactory());
+        ASSERT_EQ(names(listing.read()).size(), 2u) << c.what;
+        names(listing.read());
+        ASSERT_EQ(kernel.linkDumps, 1) << c.what << ": unchanged links are listed once";
+        c.change(kernel.links);
+        if (c.announced)
+            ++kernel.announcements;
+        EXPECT_EQ(names(listing.read()), c.expected) << c.what;
+        EXPECT_EQ(names(listing.read()), c.expected) << c.what;
+        const bool changedSet = std::string_view(c.what) != "counters grow";
+        EXPECT_EQ(kernel.linkDumps, changedSet ? 2 : 1) << c.what;
+    }
+}
+
+TEST(LinkListing, ListsTheLinksEachTimeWhenChangesCannotBeToldApart) {
+    struct Case {
+        const char* what;
+        bool failWatch;
+        bool refuseStats;
+    } cases[] = {
+        {"no announcements", true, false},
+        {"no statistics dumps", false, true},
+    };
+    for (const Case& c : cases) {
+        TempTree sys;
+        makeSysfs(sys);
+        FakeNetlinkKernel kernel;
+        kernel.links = someLinks();
+        kernel.failWatch = c.failWatch;
+        kernel.refuseStats = c.refuseStats;
+        LinkListing listing(sys.path(), kernel.factory(), kernel.watchFactory());
+        listing.read();
+        kernel.links[1].flags = 0;  // unannounced
+        const std::vector<Listed> expected = {{"eth0", false, 100, 200}, {"wlan0", true, 7, 8}};
+        EXPECT_EQ(names(listing.read()), expected) << c.what;
+        EXPECT_EQ(names(listing.read()), expected) << c.what;
+        EXPECT_EQ(kernel.linkDumps, 3) << c.what;
+        EXPECT_LE(kernel.statsDumps, 1) << c.what << ": a refused dump is not asked for again";
+    }
 }
 
 TEST(VirtualLinkCache, LooksEachLinkUpOnce) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <net/if.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,43 @@ TEST(NetlinkWalk, EndOfDump) {
         Recorder r;
         EXPECT_EQ(walk(c.bytes.bytes(), r), c.progress) << c.what;
     }
+}
+
+struct StatsRecorder final : LinkStatsSink {
+    std::vector<LinkStatsMessage> seen;
+    void onStats(const LinkStatsMessage& m) override { seen.push_back(m); }
+};
+
+TEST(NetlinkWalk, ReadsTheCountersOfAStatisticsDump) {
+    NetlinkBuilder b;
+    b.stats(7, 1, {{10, 20}})
+        .link(7, {.index = 9, .name = "eth9", .stats64 = {{1, 1}}})  // not a statistics message
+        .stats(7, 2, {{1ull << 40, 5}})
+        .stats(6, 3, {{1, 1}})  // of another dump
+        .stats(7, 4, std::nullopt)
+        .done(7);
+    // A statistics message cut off inside its counters.
+    NetlinkBuilder cut;
+    cut.stats(7, 5, {{1, 1}});
+    const std::size_t cutSize = cut.bytes().size() - 8;
+    std::vector<std::uint8_t> cutBytes(cut.bytes().begin(), cut.bytes().begin() + cutSize);
+    // Its length claims only what is left, so the counters attribute runs past the message.
+    const auto length = static_cast<std::uint32_t>(cutSize);
+    std::memcpy(cutBytes.data(), &length, sizeof length);
+
+    StatsRecorder r;
+    EXPECT_EQ(walkStatsDump(b.bytes(), 7, r), DumpProgress::Done);
+    const std::vector<LinkStatsMessage> expected = {
+        {1, true, 10, 20}, {2, true, 1ull << 40, 5}, {4, false, 0, 0}};
+    EXPECT_EQ(r.seen, expected);
+
+    StatsRecorder r2;
+    EXPECT_EQ(walkStatsDump(cutBytes, 7, r2), DumpProgress::More);
+    const std::vector<LinkStatsMessage> unread = {{5, false, 0, 0}};
+    EXPECT_EQ(r2.seen, unread);
+
+    StatsRecorder r3;
+    EXPECT_EQ(walkStatsDump(NetlinkBuilder().error(7, -95).bytes(), 7, r3), DumpProgress::Error);
 }
 
 }  // namespace
