@@ -24,9 +24,10 @@ constexpr guint kRestackGapMs = 200;
 // the collapse delay to start about when it would have without the grab.
 constexpr guint kGrabFollowMs = 50;
 // A compositing manager announces itself before it redirects the windows into its own
-// pictures, which start with whatever the screen showed; the panel draws itself again once
-// this has surely happened.
-constexpr guint kCompositorSettleMs = 300;
+// pictures, and some read a window's shape only when it is mapped: one that came while the
+// panel had no shape would never show it. The panel maps itself again once the manager
+// has had time to set up (twice, since a busy one takes its time) and draws itself again.
+constexpr guint kCompositorSettleMs[] = {300, 1500};
 
 struct RedrawSource {
     GSource base;
@@ -190,6 +191,12 @@ void XPanelWindow::watchOtherWindows() {
     xcb_change_window_attributes(c, x_.root(), XCB_CW_EVENT_MASK, &mask);
 }
 
+// Only a window over the panel's frame can cover it.
+bool XPanelWindow::overlapsFrame(int x, int y, int width, int height) const {
+    const GlobalSpace::PixelRect& f = pixels_;
+    return x < f.x + f.width && x + width > f.x && y < f.y + f.height && y + height > f.y;
+}
+
 void XPanelWindow::otherWindowStacked() {
     if (!mapped_ || restackTimer_)
         return;
@@ -221,18 +228,27 @@ void XPanelWindow::compositorChanged() {
                        XCB_NONE);
         outline_ = Outline::Whole;
         showHoverWindow(false);
-        settleTimer_ = SourceId(g_timeout_add(
-            kCompositorSettleMs,
-            [](gpointer data) -> gboolean {
-                auto* self = static_cast<XPanelWindow*>(data);
-                self->settleTimer_.release();
-                self->fullRedraw_ = true;
-                return G_SOURCE_REMOVE;
-            },
-            this));
+        settlePass_ = 0;
+        settleTimer_ =
+            SourceId(g_timeout_add(kCompositorSettleMs[0], &XPanelWindow::settleForCompositor, this));
     }
     fullRedraw_ = true;
     xcb_flush(x_.get());
+}
+
+gboolean XPanelWindow::settleForCompositor(gpointer data) {
+    auto* self = static_cast<XPanelWindow*>(data);
+    self->settleTimer_.release();
+    if (self->mapped_) {
+        xcb_unmap_window(self->x_.get(), self->window_);
+        xcb_map_window(self->x_.get(), self->window_);
+    }
+    self->fullRedraw_ = true;
+    if (++self->settlePass_ < std::size(kCompositorSettleMs))
+        self->settleTimer_ = SourceId(g_timeout_add(
+            kCompositorSettleMs[self->settlePass_] - kCompositorSettleMs[self->settlePass_ - 1],
+            &XPanelWindow::settleForCompositor, self));
+    return G_SOURCE_REMOVE;
 }
 
 double XPanelWindow::shownAlpha() const {
@@ -305,19 +321,23 @@ void XPanelWindow::applyFrame(const Rect& frame) {
     frame_ = frame;
     const GlobalSpace::PixelRect px = space_.toX(frame);
     if (!(px == pixels_)) {
-        const std::uint32_t values[] = {std::uint32_t(px.x), std::uint32_t(px.y),
-                                        std::uint32_t(px.width), std::uint32_t(px.height)};
-        for (const xcb_window_t w : {window_, hoverWindow_})
-            xcb_configure_window(x_.get(), w,
-                                 XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
-                                     XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                                 values);
         if (px.width != pixels_.width || px.height != pixels_.height)
             fullRedraw_ = true;
         pixels_ = px;
+        sendGeometry(window_);
+        sendGeometry(hoverWindow_);
     }
     if (!(oldSize == frame.size()) && contentResized_)
         contentResized_(oldSize);
+}
+
+void XPanelWindow::sendGeometry(xcb_window_t window) {
+    const std::uint32_t values[] = {std::uint32_t(pixels_.x), std::uint32_t(pixels_.y),
+                                    std::uint32_t(pixels_.width), std::uint32_t(pixels_.height)};
+    xcb_configure_window(x_.get(), window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
 }
 
 void XPanelWindow::setFrame(const Rect& frame, bool display) {
@@ -447,7 +467,10 @@ bool XPanelWindow::onEvent(const xcb_generic_event_t* event) {
             const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
             if (e->event != x_.root() || e->window == window_ || e->window == hoverWindow_)
                 return false;
-            otherWindowStacked();
+            XcbPtr<xcb_get_geometry_reply_t> g(
+                xcb_get_geometry_reply(x_.get(), xcb_get_geometry(x_.get(), e->window), nullptr));
+            if (g && overlapsFrame(g->x, g->y, g->width, g->height))
+                otherWindowStacked();
             return false;
         }
         case XCB_CONFIGURE_NOTIFY: {
@@ -455,10 +478,7 @@ bool XPanelWindow::onEvent(const xcb_generic_event_t* event) {
             if (e->event != x_.root() || e->window == x_.root() || e->window == window_ ||
                 e->window == hoverWindow_)
                 return false;
-            // Only a window over the panel's frame can cover it.
-            const GlobalSpace::PixelRect& f = pixels_;
-            if (e->x < f.x + f.width && e->x + e->width > f.x && e->y < f.y + f.height &&
-                e->y + e->height > f.y)
+            if (overlapsFrame(e->x, e->y, e->width, e->height))
                 otherWindowStacked();
             return false;
         }

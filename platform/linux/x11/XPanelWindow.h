@@ -70,12 +70,14 @@ class XPanelWindow final : public PanelWindow {
     void nameWindow(xcb_window_t window, bool withClass);
     bool composited() const { return argb_ && compositor_.active(); }
     void compositorChanged();
+    static gboolean settleForCompositor(gpointer self);
     // The view's opacity as the screen can show it.
     double shownAlpha() const;
     void updateOutline(bool visible, bool all);
     void showHoverWindow(bool show);
     void raise();
     void watchOtherWindows();
+    bool overlapsFrame(int x, int y, int width, int height) const;
     void otherWindowStacked();
     static gboolean restackNow(gpointer self);
     // The one window whose crossings are the view's: the stand-in while it is mapped.
@@ -84,6 +86,8 @@ class XPanelWindow final : public PanelWindow {
     static gboolean followGrabbedPointer(gpointer self);
     void refreshSpace();
     void applyFrame(const Rect& frame);
+    // The current pixel frame, sent to the server again.
+    void sendGeometry(xcb_window_t window);
     void supersedeAnimation();
     static gboolean stepAnimation(gpointer self);
     bool onEvent(const xcb_generic_event_t* event);
@@ -131,6 +135,7 @@ class XPanelWindow final : public PanelWindow {
     SourceId grabFollower_;
     SourceId restackTimer_;
     SourceId settleTimer_;
+    std::size_t settlePass_ = 0;
     SourcePtr redrawSource_;
     XConnection::Subscription subscription_;
     XCompositorWatch compositor_;
