@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/CommandLineModes.h"
 #include "app/LoginItem.h"
 #include "app/SelfTest.h"
 #include "sampling/Fmt.h"
@@ -30,13 +31,14 @@ constexpr FontDescription kCreditsFont{11.0, FontDescription::Weight::Regular, f
 constexpr const char* kCredits =
     "Systemwerte in der Notch: CPU, GPU, RAM und Netzwerk.\n\n"
     "Maus auf die Notch legen klappt das HUD auf.\n"
-    "Werte kommen direkt aus Kernel-APIs \u2013 kein top, kein powermetrics.\n"
+    "Werte kommen direkt aus Kernel-APIs \u2013 kein top, liest /proc und sysfs direkt, ohne Root.\n"
     "Kein Dock-Icon, kein Timer, solange nichts sichtbar ist.";
 
 constexpr const char* kLoginExplanation =
-    "\n\nEin Login-Item braucht eine echte Signatur (Developer ID). Ad-hoc\n"
-    "signierte Builds lehnt macOS daf\u00fcr ab. Alternativ: \u201eLedge Meter\u201c in\n"
-    "den Systemeinstellungen \u2192 Allgemein \u2192 Anmeldeobjekte hinzuf\u00fcgen.";
+    "\n\nDer Start bei der Anmeldung ist ein Eintrag ledgemeter.desktop im XDG-Autostart-\n"
+    "Ordner ($XDG_CONFIG_HOME/autostart, meist ~/.config/autostart). Die Meldung oben sagt,\n"
+    "woran das Schreiben oder L\u00f6schen dort scheiterte; ist der Ordner nicht beschreibbar,\n"
+    "hilft es, ihn anzulegen oder seine Rechte zu richten.";
 
 }  // namespace
 
@@ -79,9 +81,15 @@ void AppDelegate::applicationDidFinishLaunching() {
         b->setToolTip(kToolTip);
     }
 
-    // The menu, its targets, attached to the item.
-    if (statusItem_)
+    // The menu, its targets, attached to the item. A host that activates the item on a
+    // left click instead of opening the menu gets the HUD toggled, like the hot key.
+    if (statusItem_) {
         buildMenu();
+        statusItem_->setActivateHandler([weak] {
+            if (auto self = weak.lock())
+                self->toggleHUD();
+        });
+    }
 
     // An absent key means off.
     menuBarReadout_ = services_.settings.boolForKey(kReadoutKey).value_or(false);
@@ -118,8 +126,9 @@ void AppDelegate::applicationDidFinishLaunching() {
             if (auto self = weak.lock())
                 self->controller_->showExpanded();
         });
+        // The end of the rest is a pointer leaving, and leaving never closes a pinned HUD.
         services_.mainQueue.asyncAfter(kFakeHoverHide, [weak] {
-            if (auto self = weak.lock())
+            if (auto self = weak.lock(); self && !self->controller_->pinned())
                 self->controller_->hideExpanded();
         });
     }
@@ -269,9 +278,20 @@ void AppDelegate::showAbout() {
     options.credits = kCredits;
     options.creditsFont = kCreditsFont;
     options.applicationName = kAppName;
-    options.applicationVersion = "0.1";
+    options.applicationVersion = programVersion();
     dialogs->orderFrontStandardAboutPanel(options);
     dialogs->activateIgnoringOtherApps();
+}
+
+void AppDelegate::perform(RemoteCommand command) {
+    switch (command) {
+        case RemoteCommand::ToggleHud:
+            return toggleHUD();
+        case RemoteCommand::TogglePin:
+            return togglePin();
+        case RemoteCommand::Quit:
+            return quit();
+    }
 }
 
 void AppDelegate::quit() {

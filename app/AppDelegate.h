@@ -14,6 +14,7 @@
 #include "platform/HotKeyService.h"
 #include "platform/LoginService.h"
 #include "platform/Settings.h"
+#include "platform/SingleInstance.h"
 #include "platform/StatusItem.h"
 
 namespace lm {
@@ -31,6 +32,10 @@ struct ShellServices {
     std::function<void(int status)> exitProcess;
     // Asks the application to end: the will-terminate call comes first.
     std::function<void()> terminate;
+    // The one-instance rule; without it every start launches.
+    InstanceClaim* instance = nullptr;
+    // Where start-up messages go; standard error when null.
+    TextSink* errors = nullptr;
 };
 
 // What the delegate reaches outside itself. The references must outlive it.
@@ -64,6 +69,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void toggleLoginItem();
     void showAbout();
     void quit();
+    // A command from another start of the program.
+    void perform(RemoteCommand command);
 
     HudControl* controller() const { return controller_.get(); }
     bool menuBarReadout() const { return menuBarReadout_; }

@@ -1,8 +1,15 @@
 #include "app/Application.h"
 
 #include "app/AppDelegate.h"
+#include "app/NotchSetting.h"
 
 namespace lm {
+
+namespace {
+
+constexpr const char* kAlreadyRunning = "Ledge Meter l\u00e4uft bereits\n";
+
+}  // namespace
 
 int runApplication(PlatformApplication& app, const Environment& environment,
                    std::function<std::shared_ptr<HudControl>()> makeController,
@@ -10,15 +17,43 @@ int runApplication(PlatformApplication& app, const Environment& environment,
     if (!shell.terminate)
         shell.terminate = [&app] { app.terminate(); };
     Dialogs* dialogs = shell.dialogs;
+    InstanceClaim* instance = shell.instance;
+    TextSink* errors = shell.errors ? shell.errors : &standardError();
     auto appDelegate = std::make_shared<AppDelegate>(AppServices{
         environment, app.settings(), app.mainQueue(), std::move(makeController), std::move(shell)});
 
+    // The notch is settled before the HUD first looks at the screens, and follows the
+    // settings file while the application runs.
+    auto placeNotch = [&app, &environment] {
+        app.setNotch(chooseNotch(environment, app.settings(), [&app] { return app.detectedNotch(); }));
+    };
+    placeNotch();
+    app.settings().setChangedHandler(placeNotch);
+
     // The platform's delegate calls. An X11 client has no dock icon to hide, so there is
-    // no activation policy to set.
+    // no activation policy to set. With a claim, the delegate launches only once this start
+    // is known to be the one instance: a second start shows nothing and leaves.
     std::weak_ptr<AppDelegate> weak = appDelegate;
-    app.setDidFinishLaunchingHandler([weak] {
-        if (auto self = weak.lock())
-            self->applicationDidFinishLaunching();
+    app.setDidFinishLaunchingHandler([weak, instance, errors, &app] {
+        if (!instance) {
+            if (auto self = weak.lock())
+                self->applicationDidFinishLaunching();
+            return;
+        }
+        instance->claim(
+            [weak, errors, &app](InstanceClaim::Outcome outcome) {
+                if (outcome == InstanceClaim::Outcome::AlreadyRunning) {
+                    errors->write(kAlreadyRunning);
+                    app.terminate();
+                    return;
+                }
+                if (auto self = weak.lock())
+                    self->applicationDidFinishLaunching();
+            },
+            [weak](RemoteCommand command) {
+                if (auto self = weak.lock())
+                    self->perform(command);
+            });
     });
     app.setWillTerminateHandler([weak, dialogs] {
         if (auto self = weak.lock())
@@ -31,6 +66,7 @@ int runApplication(PlatformApplication& app, const Environment& environment,
     const int status = app.run();
     app.setDidFinishLaunchingHandler({});
     app.setWillTerminateHandler({});
+    app.settings().setChangedHandler({});
     return status;
 }
 

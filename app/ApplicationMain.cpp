@@ -11,8 +11,10 @@
 #include "panel/NotchPanelController.h"
 #include "panel/StatsViewHud.h"
 #include "panel/SystemSamplerSource.h"
+#include "platform/AcceleratorRegistry.h"
 #include "platform/Clock.h"
 #include "platform/ShellPlatform.h"
+#include "platform/SingleInstance.h"
 
 namespace lm {
 
@@ -28,6 +30,7 @@ std::shared_ptr<HudControl> makeNotchPanelController(PlatformApplication& app,
         makeSystemSamplerSource,
         [&app](const Rect& viewFrame) {
             auto view = std::make_unique<StatsViewHud>(viewFrame);
+            view->statsView().setChipName(gpuCaption(systemGraphicsDeviceName()));
             auto panel = app.makePanelWindow(viewFrame, view->statsView());
             return HudParts{std::move(view), std::move(panel)};
         },
@@ -60,7 +63,16 @@ int runApplication() {
         std::fputc('\n', stdout);
         std::fflush(stdout);
     };
-    shell.exitProcess = [](int status) { std::exit(status); };
+    // A clean end goes through the application like a quit from the menu: the sampler's
+    // queue is stopped and joined before the process ends, not left sampling while exit()
+    // destroys what it uses.
+    shell.exitProcess = [&platform](int status) {
+        if (status != 0)
+            std::exit(status);
+        platform.terminate();
+    };
+    std::unique_ptr<InstanceClaim> instance = makeInstanceClaim(environment);
+    shell.instance = instance.get();
     return runApplication(
         platform, environment,
         [&platform, &environment] { return makeNotchPanelController(platform, environment); },

@@ -31,7 +31,7 @@ std::string benchLine(double costMilliseconds) {
 int writeBench(SystemSampler& sampler, const Clock& clock, std::ostream& out) {
     const double cost = meanSampleCostMilliseconds([&] { (void)sampler.sample(); }, clock);
     out << benchLine(cost) << '\n';
-    return 0;
+    return outputStatus(out, 0);
 }
 
 void runBench() {

@@ -13,17 +13,17 @@ int loginItemCheck(bool registerItem, LoginService& service, const std::string& 
     out << "Status vorher: " << LoginItem::statusText(service.status()) << '\n';
     out << "Bundle: " << bundlePath << '\n';
     if (!registerItem)
-        return 0;
+        return outputStatus(out, 0);
     if (std::optional<LoginError> error = LoginItem::set(service, true)) {
         out << "register() fehlgeschlagen: " << error->message << '\n';
         out << "NSDomain: " << error->domain << " code " << error->code << '\n';
-        return 0;
+        return outputStatus(out, 0);
     }
     out << "register() erfolgreich \u2013 Status: " << LoginItem::statusText(service.status())
         << '\n';
     (void)LoginItem::set(service, false);
     out << "wieder entfernt, Status: " << LoginItem::statusText(service.status()) << '\n';
-    return 0;
+    return outputStatus(out, 0);
 }
 
 void runLoginItemCheck(bool registerItem) {

@@ -13,9 +13,9 @@ std::string statusText(int status) {
         case 1:
             return "aktiv";
         case 2:
-            return "wartet auf Freigabe in den Systemeinstellungen";
+            return "deaktiviert (Autostart-Eintrag abgeschaltet)";
         case 3:
-            return "nicht gefunden (App nicht in /Applications?)";
+            return "Programm nicht gefunden (Autostart-Eintrag zeigt ins Leere)";
         default:
             return "unbekannt";
     }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <ostream>
 #include <string>
+
+#include "platform/SingleInstance.h"
 
 // The command-line modes. Each ends the process with its own exit status and never returns.
 // The work of each lives in a testable function beside it that writes to streams and
@@ -11,5 +14,17 @@ namespace lm {
 [[noreturn]] void runLoginItemCheck(bool registerItem);
 [[noreturn]] void runBench();
 [[noreturn]] void runSample(double seconds);
+[[noreturn]] void runHelp();
+[[noreturn]] void runVersion();
+[[noreturn]] void runMissingValue(const std::string& flag);
+[[noreturn]] void runRemote(RemoteCommand command);
+[[noreturn]] void runSetNotch(const std::string& value);
+
+// The mode's status once its output is flushed: 1 when the output could not be written (a
+// full disk, a closed pipe), so that a script never takes a lost result for a good one.
+inline int outputStatus(std::ostream& out, int status) {
+    out.flush();
+    return out ? status : 1;
+}
 
 }  // namespace lm

@@ -57,14 +57,18 @@ int writeSampleTable(double seconds, SystemSampler& sampler, const Clock& clock,
                      const SleepFunction& sleep, std::ostream& out) {
     out << sampleChipLine(sampler.chipName(), sampler.cpuCount()) << '\n';
     out << kSampleHeader << '\n';
-    out.flush();
+    if (outputStatus(out, 0) != 0)
+        return 1;
     // A NaN duration fails the test at once; an infinite one never does.
     for (double elapsed = 0; elapsed < seconds; elapsed += 1) {
         const double t0 = clock.uptimeSeconds();
         const Metrics m = sampler.sample();
         const double cost = (clock.uptimeSeconds() - t0) * 1000;
         out << sampleRow(elapsed, m, cost) << '\n';
-        out.flush();  // rows are watched live, also through a pipe
+        // Rows are watched live, also through a pipe; one that cannot be written ends the
+        // table at once.
+        if (outputStatus(out, 0) != 0)
+            return 1;
         sleep(kRowInterval);
     }
     return 0;

@@ -54,8 +54,11 @@ int snapshot(const std::string& path, SnapshotPlatform& platform, std::ostream& 
         err << "snapshot: " << *failure << "\n";
         return 1;
     }
-    out << "snapshot: " << path << " (" << width << "x" << height << ")\n";
-    return 0;
+    // Written to standard output itself, the image is followed by nothing: the line goes
+    // to the error stream there.
+    std::ostream& result = platform.files.isStandardOutput(path) ? err : out;
+    result << "snapshot: " << path << " (" << width << "x" << height << ")\n";
+    return outputStatus(result, 0);
 }
 
 void runSnapshot(const std::string& path) {

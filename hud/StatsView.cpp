@@ -299,4 +299,16 @@ void StatsView::mouseExited() {
     }
 }
 
+std::string gpuCaption(const std::optional<std::string>& deviceName) {
+    // About 20 characters of the 10.5 pt caption fit the 118 pt column.
+    constexpr std::size_t kFits = 20;
+    if (!deviceName || deviceName->empty())
+        return "keine GPU erkannt";
+    if (text::utf16Length(*deviceName) <= kFits)
+        return *deviceName;
+    std::string cut = text::fitUtf16(*deviceName, kFits - 1);
+    cut.erase(cut.find_last_not_of(' ') + 1);
+    return cut + "\u2026";
+}
+
 }  // namespace lm

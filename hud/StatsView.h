@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,7 @@ class StatsView : public View {
     bool showsBackdrop() const { return showsBackdrop_; }
     void setShowsBackdrop(bool value) { showsBackdrop_ = value; }
 
-    // Caption of the GPU column; "Apple Silicon" unless changed.
+    // Caption of the GPU column; "Apple Silicon" unless changed (gpuCaption() makes one).
     const std::string& chipName() const { return chipName_; }
     void setChipName(const std::string& name) { chipName_ = name; }
 
@@ -132,5 +133,9 @@ class StatsView : public View {
     bool didBuildLayers_ = false;
     std::map<double, double> lineHeightCache_;
 };
+
+// The GPU column's caption for a graphics device name: the name, cut to what the column
+// holds at the caption's size; "keine GPU erkannt" without a device.
+std::string gpuCaption(const std::optional<std::string>& deviceName);
 
 }  // namespace lm

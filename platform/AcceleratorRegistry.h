@@ -37,6 +37,9 @@ struct AcceleratorVocabulary {
     std::string utilizationKey;
 };
 
+// The machine's graphics device as a short product name, or none when it has none.
+std::optional<std::string> systemGraphicsDeviceName();
+
 // This machine's accelerators (DRM sysfs, NVML when the NVIDIA library is installed).
 std::unique_ptr<AcceleratorRegistry> makeSystemAcceleratorRegistry(
     AcceleratorVocabulary vocabulary);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Dispatch.h"
@@ -34,6 +35,13 @@ class PlatformApplication {
     // panel never touches it while being destroyed.
     virtual std::unique_ptr<PanelWindow> makePanelWindow(const Rect& contentRect,
                                                          StatsView& view) = 0;
+
+    // Where the camera housing sits at the top centre of the primary screen, in points;
+    // absent: no notch. A change reaches the screens-changed handler.
+    virtual void setNotch(std::optional<Size> notch) = 0;
+    // The notch the machine itself reports (a notched built-in panel showing its notch
+    // rows), in points; absent where none is known.
+    virtual std::optional<Size> detectedNotch() const = 0;
 
     // Called once from the event loop right after it started.
     virtual void setDidFinishLaunchingHandler(std::function<void()> handler) = 0;

@@ -81,6 +81,9 @@ class StatusItem {
     // May be absent: then nothing of the item is visible but its menu.
     virtual StatusButton* button() = 0;
     virtual void setMenu(std::shared_ptr<Menu> menu) = 0;
+    // What a primary click on the item does where the host asks the item (some hosts open
+    // the menu themselves); without a handler such a click does nothing.
+    virtual void setActivateHandler(std::function<void()> handler) = 0;
 };
 
 // The desktop's tray.

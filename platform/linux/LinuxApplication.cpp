@@ -10,21 +10,26 @@
 
 namespace lm {
 
-namespace {
+QuitSignals::QuitSignals()
+    : sigint_(g_unix_signal_add(SIGINT, &QuitSignals::onSignal, this)),
+      sigterm_(g_unix_signal_add(SIGTERM, &QuitSignals::onSignal, this)) {}
 
-std::optional<Size> notchFrom(const Environment& environment) {
-    const auto value = environment.get("LEDGEMETER_NOTCH");
-    return value ? parseNotchSize(*value) : std::nullopt;
+gboolean QuitSignals::onSignal(gpointer data) {
+    auto* self = static_cast<QuitSignals*>(data);
+    if (self->handler_)
+        self->handler_();
+    return G_SOURCE_CONTINUE;
 }
 
-}  // namespace
-
-LinuxApplication::LinuxApplication(std::unique_ptr<XConnection> x, const Environment& environment)
-    : x_(std::move(x)),
-      screens_(*x_, notchFrom(environment)),
+LinuxApplication::LinuxApplication(std::unique_ptr<QuitSignals> signals,
+                                   std::unique_ptr<XConnection> x, const Environment& environment)
+    : signals_(std::move(signals)),
+      x_(std::move(x)),
+      screens_(*x_, std::nullopt),
       pointer_(*x_, screens_),
       settings_(userConfigRoot(environment)),
       loop_(g_main_loop_new(nullptr, FALSE)) {
+    signals_->setHandler([this] { terminate(); });
     x_->setConnectionLostHandler([this] { connectionLost(); });
 }
 
@@ -35,16 +40,18 @@ std::unique_ptr<PanelWindow> LinuxApplication::makePanelWindow(const Rect& conte
     return std::make_unique<XPanelWindow>(*x_, screens_, mainQueue_, view, contentRect);
 }
 
+std::optional<Size> LinuxApplication::detectedNotch() const {
+    return std::nullopt;
+}
+
 int LinuxApplication::run() {
-    sigint_ = SourceId(g_unix_signal_add(SIGINT, &LinuxApplication::onSignal, this));
-    sigterm_ = SourceId(g_unix_signal_add(SIGTERM, &LinuxApplication::onSignal, this));
     mainQueue_.async([this] {
         if (didFinishLaunching_)
             didFinishLaunching_();
     });
     g_main_loop_run(loop_.get());
-    sigint_.reset();
-    sigterm_.reset();
+    // From here on a signal ends the process the default way; nothing is left to save.
+    signals_.reset();
     return exitStatus_;
 }
 
@@ -58,27 +65,23 @@ void LinuxApplication::terminate() {
     g_main_loop_quit(loop_.get());
 }
 
-gboolean LinuxApplication::onSignal(gpointer data) {
-    static_cast<LinuxApplication*>(data)->terminate();
-    return G_SOURCE_CONTINUE;
-}
-
 void LinuxApplication::connectionLost() {
     if (terminating_)
         return;
     terminating_ = true;
-    standardError().write("ledgemeter: lost the connection to the X display\n");
+    reportDisplayLost();
     exitStatus_ = 1;
     g_main_loop_quit(loop_.get());
 }
 
 std::unique_ptr<PlatformApplication> openPlatformApplication(const Environment& environment,
                                                              std::string& error) {
+    auto signals = std::make_unique<QuitSignals>();
     const auto display = environment.get("DISPLAY");
     auto x = XConnection::open(display ? display->c_str() : nullptr, error);
     if (!x)
         return nullptr;
-    return std::make_unique<LinuxApplication>(std::move(x), environment);
+    return std::make_unique<LinuxApplication>(std::move(signals), std::move(x), environment);
 }
 
 }  // namespace lm

@@ -1,11 +1,14 @@
 #include <glib.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ShellPlatform.h"
 #include "platform/linux/GLibHandles.h"
+#include "platform/linux/desktop/IconFolders.h"
 #include "platform/linux/LinuxApplication.h"
+#include "platform/linux/kernel/ProcFile.h"
 #include "platform/linux/dbus/Tray.h"
 #include "platform/linux/x11/X11HotKeys.h"
 
@@ -13,19 +16,17 @@ namespace lm {
 
 namespace {
 
-// Where our own icon theme is: beside an installed executable, in the install prefix, or
-// in the source tree of a build that was never installed. Empty when none has the icon.
+// Where our own icon theme is (see iconFolders for the order). Empty when none has the icon.
 std::string iconThemePath(const std::string& iconName) {
-    std::vector<std::string> candidates;
     const std::string exe = mainBundlePath();
+    std::string exeDir;
+    std::optional<std::string> marker;
     if (!exe.empty()) {
         GCharPtr dir(g_path_get_dirname(exe.c_str()));
-        candidates.push_back(std::string(dir.get()) + "/../share/icons");
+        exeDir = dir.get();
+        marker = linux_platform::readWholeFile(exeDir + "/" + kBuildTreeMarker);
     }
-    candidates.push_back(LEDGEMETER_DATADIR "/icons");
-#ifdef LEDGEMETER_SOURCE_DATADIR
-    candidates.push_back(LEDGEMETER_SOURCE_DATADIR "/icons");
-#endif
+    const std::vector<std::string> candidates = iconFolders(exeDir, marker, LEDGEMETER_DATADIR);
     for (const std::string& c : candidates) {
         const std::string icon = c + "/hicolor/scalable/apps/" + iconName + ".svg";
         if (g_file_test(icon.c_str(), G_FILE_TEST_IS_REGULAR)) {
@@ -40,7 +41,7 @@ class LinuxShellPlatform : public ShellPlatform {
   public:
     LinuxShellPlatform(PlatformApplication& app, const ShellIdentity& identity) {
         const std::string icons = iconThemePath(identity.symbolIconName);
-        statusBar_ = makeTrayStatusBar({identity.id, icons});
+        statusBar_ = makeTrayStatusBar({identity.id, icons}, app.mainQueue());
         login_ = makeLoginService(identity.loginEntry);
         dialogs_ = makeDialogs({identity.iconName, icons});
         if (auto* linuxApp = dynamic_cast<LinuxApplication*>(&app)) {

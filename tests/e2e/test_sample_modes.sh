@@ -42,7 +42,10 @@ check "--bench exits with 0 (got $status)" "$status"
 [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ]; check "--bench prints one line: $out" $?
 [[ "$out" =~ ^sample\(\):\ [0-9]+\.[0-9]{3}\ ms/op$ ]]; check "--bench line form: $out" $?
 
-# Under a locale with a decimal comma the benchmark keeps its point.
+# Under a locale with a decimal comma the benchmark keeps its point. Where that locale is
+# missing the run falls back to C and proves nothing, so its absence is a failure.
+[ "$(LC_ALL=de_DE.UTF-8 env printf '%.1f' 1.5 2>/dev/null)" = "1,5" ]
+check "de_DE.UTF-8 writes a decimal comma (scripts/install-deps generates the locale)" $?
 out=$(LC_ALL=de_DE.UTF-8 "$bin" --bench 2>/dev/null)
 [[ "$out" =~ ^sample\(\):\ [0-9]+\.[0-9]{3}\ ms/op$ ]]; check "--bench under de_DE: $out" $?
 

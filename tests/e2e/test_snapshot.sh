@@ -41,7 +41,48 @@ grep -q '^snapshot: .*missing/hud.png' err.txt || fail "missing dir: stderr '$(c
 mkdir taken
 "$bin" --snapshot taken 2>err.txt >/dev/null; rc=$?
 [ "$rc" -eq 1 ] || fail "directory target: exit $rc"
-leftovers=$(find "$work" -name '*.tmp-*' | wc -l)
+
+# Always RGBA (colour type 6 at byte 25), though every pixel of the panel is opaque.
+[ "$(od -An -tu1 -j25 -N1 sub/hud.png | tr -d ' ')" = "6" ] || fail "colour type is not RGBA"
+
+# Piped through /dev/stdout: the image goes down the pipe, the pipe stays a pipe.
+kind=$("$bin" --snapshot /dev/stdout 2>err.txt | file -)
+[ "$kind" = "/dev/stdin: PNG image data, 1120 x 258, 8-bit/color RGBA, non-interlaced" ] ||
+    fail "/dev/stdout: '$kind' ($(cat err.txt))"
+# Nothing follows the image on standard output (it ends with the IEND chunk); the line is on
+# the error stream, also when standard output is a file.
+"$bin" --snapshot /dev/stdout >piped.png 2>err.txt || fail "/dev/stdout to a file: exit $?"
+is_png piped.png && [ "$(tail -c 8 piped.png | od -An -tx1 | tr -d ' \n')" = "49454e44ae426082" ] ||
+    fail "/dev/stdout: bytes after the image"
+[ "$(cat err.txt)" = "snapshot: /dev/stdout (1120x258)" ] || fail "/dev/stdout: stderr '$(cat err.txt)'"
+
+# A symbolic link keeps pointing at its target, which gets the new image.
+mkdir dotfiles
+echo old > dotfiles/real.png
+ln -s dotfiles/real.png link.png
+"$bin" --snapshot link.png >/dev/null 2>err.txt || fail "symlink: exit $? ($(cat err.txt))"
+[ -L link.png ] || fail "symlink replaced by a file"
+is_png dotfiles/real.png || fail "symlink: target has not got the image"
+
+# A FIFO stays a FIFO and its reader gets the whole image.
+mkfifo pipe
+cat pipe > from-fifo.png &
+reader=$!
+"$bin" --snapshot pipe >/dev/null 2>err.txt || fail "FIFO: exit $? ($(cat err.txt))"
+# A replaced FIFO leaves its reader waiting for ever.
+[ -p pipe ] || { fail "FIFO replaced"; kill "$reader"; }
+wait "$reader"
+is_png from-fifo.png && [ "$(png_size from-fifo.png)" = "1120x258" ] || fail "FIFO: reader got no image"
+
+# A read-only file is refused, also for root, and keeps its contents.
+echo keep > locked.png
+chmod 0444 locked.png
+"$bin" --snapshot locked.png >/dev/null 2>err.txt; rc=$?
+[ "$rc" -eq 1 ] || fail "read-only: exit $rc"
+grep -q '^snapshot: locked.png: Permission denied$' err.txt || fail "read-only: stderr '$(cat err.txt)'"
+[ "$(cat locked.png)" = keep ] || fail "read-only file changed"
+
+leftovers=$(find "$work" -name '.lm*' | wc -l)
 [ "$leftovers" -eq 0 ] || fail "temporary files left: $leftovers"
 
 if [ "$failures" -ne 0 ]; then

@@ -30,6 +30,7 @@ WATCHER_XML = """<node><interface name="org.kde.StatusNotifierWatcher">
   <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
   <property name="ProtocolVersion" type="i" access="read"/>
   <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+  <signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
 </interface></node>"""
 
 failures = []
@@ -66,6 +67,17 @@ def wait_for(predicate, timeout=5.0):
     return predicate()
 
 
+def run_on_private_bus():
+    """Re-runs this script inside a session bus of its own unless it already runs in one.
+    A sanitizer build of the program gets the leak suppressions the end-to-end tests share."""
+    if os.environ.get("LM_PRIVATE_BUS") == "1":
+        return
+    os.environ["LSAN_OPTIONS"] = "print_suppressions=0:suppressions=" + os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+    env = dict(os.environ, LM_PRIVATE_BUS="1")
+    os.execvpe("dbus-run-session", ["dbus-run-session", "--", sys.executable] + sys.argv, env)
+
+
 def new_connection():
     address = Gio.dbus_address_get_for_bus_sync(Gio.BusType.SESSION, None)
     flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
@@ -100,6 +112,12 @@ class Watcher:
             return GLib.Variant("b", True)
         return GLib.Variant("i", 0)
 
+    def unregistered(self, service):
+        """Tells every item that the watcher dropped `service`, as GNOME's does on a whim."""
+        self.conn.emit_signal(None, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                              "StatusNotifierItemUnregistered", GLib.Variant("(s)", (service,)))
+        self.conn.flush_sync(None)
+
     def stop(self):
         self.conn.unregister_object(self.reg)
         self.conn.close_sync(None)
@@ -115,6 +133,12 @@ class App:
                                      stderr=subprocess.PIPE, text=True)
         self.name = "%s-%d-1" % (ITEM, self.proc.pid)
         self.client = new_connection()
+
+    def unique_name(self):
+        return self.client.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                     "org.freedesktop.DBus", "GetNameOwner",
+                                     GLib.Variant("(s)", (self.name,)), None,
+                                     Gio.DBusCallFlags.NONE, 3000, None).unpack()[0]
 
     def call(self, path, iface, method, sig, args, reply="()"):
         params = GLib.Variant(sig, args) if sig else None
@@ -166,7 +190,10 @@ def scenario_menu_readout_and_restart(config):
             return
         ms = (reg[0][0] - app.started) * 1000
         print("start to item registered: %.0f ms" % ms, flush=True)
-        check(reg[0][2] == app.name, "registered as %r, expected %r" % (reg[0][2], app.name))
+        # By object path: hosts that are given a bus name watch it and may drop the item.
+        check(reg[0][2] == "/StatusNotifierItem" and reg[0][1] == app.unique_name(),
+              "registered as %r from %r, expected the object path from %r"
+              % (reg[0][2], reg[0][1], app.unique_name()))
 
         check(app.prop("Title") == "Ledge Meter", "Title %r" % app.prop("Title"))
         check(app.prop("IconName") == "ledgemeter-symbolic", "IconName %r" % app.prop("IconName"))
@@ -242,6 +269,47 @@ def scenario_menu_readout_and_restart(config):
         watcher.stop()
 
 
+def scenario_dropped_by_watcher(config):
+    """The watcher drops our item while we run: we register again, once a second at most,
+    and take no notice of other items being dropped."""
+    watcher = Watcher()
+    app = App(config)
+    try:
+        if not check(wait_for(lambda: watcher.registered, 5), "dropped: no registration"):
+            return
+        unique = app.unique_name()
+        pump(1.1)
+        watcher.unregistered(unique + "/StatusNotifierItem")
+        check(wait_for(lambda: len(watcher.registered) == 2, 2),
+              "no registration again after the watcher dropped the item")
+
+        for other in (":1.9999/StatusNotifierItem", "org.kde.StatusNotifierItem-1-1", ":1.9999"):
+            watcher.unregistered(other)
+        pump(1.5)
+        check(len(watcher.registered) == 2,
+              "registered again when another item was dropped: %r" % watcher.registered)
+
+        # A watcher that drops the item over and over gets at most one registration a second,
+        # in each of the forms a watcher may name the item.
+        end = time.monotonic() + 2.5
+        forms = [unique, unique + "/StatusNotifierItem", app.name]
+        i = 0
+        while time.monotonic() < end:
+            watcher.unregistered(forms[i % 3])
+            i += 1
+            pump(0.05)
+        pump(1.2)
+        times = [r[0] for r in watcher.registered[2:]]
+        gaps = [b - a for a, b in zip(times, times[1:])]
+        check(2 <= len(times) <= 4 and all(g > 0.9 for g in gaps),
+              "registrations under a storm of drops at %r" % gaps)
+        check(all(r[2] == "/StatusNotifierItem" for r in watcher.registered),
+              "registered by something other than the path: %r" % watcher.registered)
+    finally:
+        app.stop()
+        watcher.stop()
+
+
 def scenario_hot_key(config):
     watcher = Watcher()
     app = App(config, {"LEDGEMETER_PIN": "1"})
@@ -276,22 +344,21 @@ def scenario_hot_key(config):
         subprocess.run(["xdotool", "key", "super+alt+n"], check=True)
         check(wait_for(lambda: states() == (1, 0), 2), "hot key after a hold: HUD not expanded: %r" % (states(),))
 
-        # A second instance cannot have the combination: it runs on silently without it,
-        # and a press still reaches the first one only.
+        # A left click where the host activates the item (LXQt) toggles the HUD as well.
+        app.call("/StatusNotifierItem", ITEM, "Activate", "(ii)", (0, 0))
+        check(wait_for(lambda: states() == (0, 0), 2), "Activate: HUD not collapsed: %r" % (states(),))
+        app.call("/StatusNotifierItem", ITEM, "Activate", "(ii)", (0, 0))
+        check(wait_for(lambda: states() == (1, 0), 2), "Activate: HUD not expanded: %r" % (states(),))
+
+        # A second start in the same session says so and leaves: one item, one key grab.
         second = App(config + "-second")
-        try:
-            check(wait_for(lambda: len(watcher.registered) >= 2, 5), "second instance: no registration")
-            pump(0.3)
-            other = lambda: second.open_menu()[3].get("toggle-state")
-            check(other() == 0, "second instance: HUD state %r" % other())
-            subprocess.run(["xdotool", "key", "super+alt+n"], check=True)
-            check(wait_for(lambda: states() == (0, 0), 2), "first instance lost its hot key: %r" % (states(),))
-            pump(0.3)
-            check(other() == 0 and second.proc.poll() is None, "second instance reacted to the key")
-        finally:
-            second.stop()
-            err = second.proc.stderr.read()
-            check(err == "", "second instance wrote %r" % err)
+        out, err = second.proc.communicate(timeout=10)
+        check(second.proc.returncode == 0, "second instance: exit %r" % second.proc.returncode)
+        check(err == "Ledge Meter l\u00e4uft bereits\n", "second instance wrote %r" % err)
+        pump(0.3)
+        check(len(watcher.registered) == 1, "second instance registered: %r" % (watcher.registered,))
+        subprocess.run(["xdotool", "key", "super+alt+n"], check=True)
+        check(wait_for(lambda: states() == (0, 0), 2), "first instance lost its hot key: %r" % (states(),))
     finally:
         app.stop()
         watcher.stop()
@@ -348,6 +415,7 @@ def main():
     try:
         for name, scenario in (("menu", scenario_menu_readout_and_restart),
                                ("hotkey", scenario_hot_key),
+                               ("dropped", scenario_dropped_by_watcher),
                                ("login", scenario_login_alerts),
                                ("selftest", scenario_no_watcher)):
             config = os.path.join(root, name)

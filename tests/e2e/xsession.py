@@ -145,6 +145,11 @@ class Program:
                 del env[name]
         env["XDG_CONFIG_HOME"] = os.path.join(self.home, "config")
         env["HOME"] = self.home
+        # One instance runs per session bus, or per runtime folder without one: each test
+        # program gets its own, so runs beside each other never meet (a test that wants a
+        # bus passes DBUS_SESSION_BUS_ADDRESS).
+        env["XDG_RUNTIME_DIR"] = self.home
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         env.update({k: str(v) for k, v in variables.items()})
         self.stderr_path = os.path.join(self.home, "stderr")
         self.stderr_file = open(self.stderr_path, "wb")

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 #include "platform/linux/kernel/Nvml.h"
 
@@ -12,6 +13,7 @@ struct FakeNvmlState {
     bool installed = true;
     bool initializes = true;
     std::map<unsigned, unsigned> utilizationByIndex;  // devices present and their busy %
+    std::map<unsigned, std::string> nameByIndex;      // the names those devices give
     int loads = 0;
 
     linux_platform::NvmlLoader loader() {
@@ -37,6 +39,14 @@ struct FakeNvmlState {
             const auto index = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(device) - 1);
             const auto it = state_.utilizationByIndex.find(index);
             if (it == state_.utilizationByIndex.end())
+                return std::nullopt;
+            return it->second;
+        }
+
+        std::optional<std::string> deviceName(Device device) override {
+            const auto index = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(device) - 1);
+            const auto it = state_.nameByIndex.find(index);
+            if (it == state_.nameByIndex.end())
                 return std::nullopt;
             return it->second;
         }

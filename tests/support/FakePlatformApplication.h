@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "platform/Application.h"
 #include "support/FakeDispatch.h"
@@ -22,6 +24,12 @@ class FakePlatformApplication final : public PlatformApplication {
     Settings& settings() override { return store; }
     std::unique_ptr<PanelWindow> makePanelWindow(const Rect&, StatsView&) override {
         return nullptr;
+    }
+
+    void setNotch(std::optional<Size> value) override { notches.push_back(value); }
+    std::optional<Size> detectedNotch() const override {
+        ++detections;
+        return detected;
     }
 
     void setDidFinishLaunchingHandler(std::function<void()> handler) override {
@@ -53,6 +61,9 @@ class FakePlatformApplication final : public PlatformApplication {
     std::function<void()> didFinishLaunching;
     std::function<void()> willTerminate;
     std::function<void()> loop;
+    std::vector<std::optional<Size>> notches;  // every setNotch, in order
+    std::optional<Size> detected;
+    mutable int detections = 0;
     int exitStatus = 0;
     int runs = 0;
     bool terminated = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,7 +22,37 @@ class FakeSettings final : public Settings {
         ++saves;
         return saveWorks;
     }
+    std::optional<std::string> stringForKey(const std::string& key) const override {
+        auto it = strings.find(key);
+        if (it == strings.end())
+            return std::nullopt;
+        return it->second;
+    }
+    bool setString(const std::string& key, const std::string& value) override {
+        ++saves;
+        if (saveWorks)
+            strings[key] = value;
+        return saveWorks;
+    }
+    bool removeKey(const std::string& key) override {
+        ++saves;
+        if (saveWorks)
+            strings.erase(key);
+        return saveWorks;
+    }
+    void setChangedHandler(std::function<void()> handler) override {
+        changed = std::move(handler);
+    }
+    // As if another process had rewritten the file.
+    void changeOnDisk(const std::string& key, const std::string& value) {
+        strings[key] = value;
+        if (changed)
+            changed();
+    }
+
     std::map<std::string, bool> values;
+    std::map<std::string, std::string> strings;
+    std::function<void()> changed;
     int saves = 0;
     bool saveWorks = true;
 };

@@ -81,6 +81,7 @@ class FakeStatusItem final : public StatusItem, public StatusButton {
     void setMenu(std::shared_ptr<Menu> m) override {
         menu = std::dynamic_pointer_cast<FakeMenu>(m);
     }
+    void setActivateHandler(std::function<void()> h) override { activate = std::move(h); }
     void setImage(const std::optional<StatusImage>& i) override { img = i; }
     std::optional<StatusImage> image() const override { return img; }
     void setImagePosition(ImagePosition p) override { position = p; }
@@ -97,6 +98,7 @@ class FakeStatusItem final : public StatusItem, public StatusButton {
     }
 
     std::shared_ptr<FakeMenu> menu;
+    std::function<void()> activate;
     std::optional<StatusImage> img;
     std::optional<ImagePosition> position;
     std::string toolTip;

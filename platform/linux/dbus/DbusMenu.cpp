@@ -280,8 +280,11 @@ GVariant* DbusMenu::layout(int id, int depth, GVariant* names) const {
     GVariantBuilder children;
     g_variant_builder_init(&children, G_VARIANT_TYPE("av"));
     if (id == 0 && depth != 0) {
+        // Any negative depth means "all levels"; counting it down would overflow at the
+        // smallest int, which any bus client may send.
+        const int below = depth > 0 ? depth - 1 : -1;
         for (const auto& item : items_) {
-            g_variant_builder_add(&children, "v", layout(item->id(), depth - 1, names));
+            g_variant_builder_add(&children, "v", layout(item->id(), below, names));
         }
     }
     return g_variant_new("(ia{sv}av)", id, &props, &children);
@@ -457,8 +460,10 @@ void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, co
                                                    r.errorMessage.c_str());
         return;
     }
-    // The reply goes out before the signals that describe what the call changed.
-    g_dbus_method_invocation_return_value(invocation, r.reply.release());
+    // The reply goes out before the signals that describe what the call changed. The
+    // invocation takes a reference of its own (it sinks only floating ones), so ours is
+    // dropped with `r`.
+    g_dbus_method_invocation_return_value(invocation, r.reply.get());
     menu->afterCall();
 }
 

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/linux/dbus/DbusMenu.h"
+#include "platform/linux/dbus/SessionBus.h"
 #include "platform/linux/GlibPtr.h"
 
 namespace lm {
@@ -18,6 +20,7 @@ constexpr const char* kItemPath = "/StatusNotifierItem";
 constexpr const char* kMenuPath = "/MenuBar";
 constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+constexpr double kRegisterInterval = 1.0;
 constexpr const char* kIntrospection = R"xml(<node>
   <interface name="org.kde.StatusNotifierItem">
     <property name="Category" type="s" access="read"/>
@@ -50,22 +53,69 @@ constexpr const char* kIntrospection = R"xml(<node>
   </interface>
 </node>)xml";
 
-// The session bus without GDBus's fallback of starting a bus daemon through dbus-launch.
-glib::Object<GDBusConnection> connectSessionBus() {
-    std::string address;
-    if (const char* env = std::getenv("DBUS_SESSION_BUS_ADDRESS"); env && *env) {
-        address = env;
-    } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        std::string socket = std::string(runtime) + "/bus";
-        if (g_file_test(socket.c_str(), G_FILE_TEST_EXISTS))
-            address = "unix:path=" + socket;
+// The session bus, connected in the background: a bus that accepts the connection but never
+// answers (a frozen daemon) must not hold up the HUD and the hot key. What needs the bus
+// waits in whenConnected() and runs once the bus has answered; without a bus it never runs.
+class SessionBus {
+  public:
+    static std::shared_ptr<SessionBus> connect() {
+        auto bus = std::make_shared<SessionBus>();
+        const std::string address = sessionBusAddress(processEnvironment());
+        if (address.empty())
+            return bus;
+        auto flags =
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+        // The callback may come after the bus object is gone (or never, on a frozen bus);
+        // it holds the object weakly.
+        g_dbus_connection_new_for_address(address.c_str(), flags, nullptr, bus->cancellable_.get(),
+                                          &SessionBus::onConnected,
+                                          new std::weak_ptr<SessionBus>(bus));
+        return bus;
     }
-    if (address.empty())
-        return nullptr;
-    auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                   G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-    return glib::Object<GDBusConnection>(
-        g_dbus_connection_new_for_address_sync(address.c_str(), flags, nullptr, nullptr, nullptr));
+    SessionBus() : cancellable_(g_cancellable_new()) {}
+    ~SessionBus() { g_cancellable_cancel(cancellable_.get()); }
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+
+    void whenConnected(std::function<void(GDBusConnection*)> ready) {
+        if (connection_)
+            ready(connection_.get());
+        else
+            waiting_.push_back(std::move(ready));
+    }
+
+  private:
+    static void onConnected(GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::weak_ptr<SessionBus>> weak(
+            static_cast<std::weak_ptr<SessionBus>*>(data));
+        glib::Object<GDBusConnection> connection(
+            g_dbus_connection_new_for_address_finish(result, nullptr));
+        auto self = weak->lock();
+        if (!self || !connection)
+            return;
+        self->connection_ = std::move(connection);
+        auto waiting = std::move(self->waiting_);
+        self->waiting_.clear();
+        for (auto& ready : waiting)
+            ready(self->connection_.get());
+    }
+
+    glib::Object<GCancellable> cancellable_;
+    glib::Object<GDBusConnection> connection_;
+    std::vector<std::function<void(GDBusConnection*)>> waiting_;
+};
+
+// Whether the watcher's StatusNotifierItemUnregistered names this item: watchers announce
+// an item by the name it registered with, by its unique name, or by either followed by the
+// object path.
+bool namesItem(const std::string& announced, const std::string& uniqueName,
+               const std::string& busName) {
+    for (const std::string& name : {uniqueName, busName}) {
+        if (!name.empty() && (announced == name || announced == name + kItemPath))
+            return true;
+    }
+    return false;
 }
 
 // Runs the task from the main loop once the current dispatch has finished.
@@ -85,27 +135,24 @@ void runSoon(std::function<void()> task) {
 
 class SniItem : public StatusItem, public StatusButton {
   public:
-    SniItem(GDBusConnection* connection, std::string busName, TrayConfig config)
-        : connection_(connection ? G_DBUS_CONNECTION(g_object_ref(connection)) : nullptr),
+    SniItem(std::shared_ptr<SessionBus> bus, MainQueue& queue, std::string busName,
+            TrayConfig config)
+        : bus_(std::move(bus)),
+          queue_(queue),
           busName_(std::move(busName)),
           config_(std::move(config)),
           node_(g_dbus_node_info_new_for_xml(kIntrospection, nullptr)) {
-        if (!connection_ || !node_)
-            return;
-        static const GDBusInterfaceVTable vtable = {onMethodCall, onGetProperty, nullptr, {}};
-        registration_ = g_dbus_connection_register_object(
-            connection_.get(), kItemPath, node_->interfaces[0], &vtable, this, nullptr, nullptr);
-        if (registration_ == 0)
-            return;
-        ownerId_ = g_bus_own_name_on_connection(connection_.get(), busName_.c_str(),
-                                                G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr,
-                                                nullptr, nullptr);
-        // A watcher that appears later (a restarted panel) must learn about us too.
-        watchId_ = g_bus_watch_name_on_connection(connection_.get(), kWatcherName,
-                                                  G_BUS_NAME_WATCHER_FLAGS_NONE, onWatcherAppeared,
-                                                  nullptr, this, nullptr);
+        std::weak_ptr<bool> alive = alive_;
+        bus_->whenConnected([this, alive](GDBusConnection* connection) {
+            if (!alive.expired())
+                attach(connection);
+        });
     }
     ~SniItem() override {
+        if (cooldown_)
+            cooldown_->cancel();
+        if (unregisteredId_)
+            g_dbus_connection_signal_unsubscribe(connection_.get(), unregisteredId_);
         if (watchId_)
             g_bus_unwatch_name(watchId_);
         if (ownerId_)
@@ -127,7 +174,7 @@ class SniItem : public StatusItem, public StatusButton {
         if (!menu_)
             return;
         menu_->setActionRunner(runSoon);
-        if (connection_)
+        if (registration_)
             menu_->exportOn(connection_.get(), kMenuPath);
     }
 
@@ -155,6 +202,54 @@ class SniItem : public StatusItem, public StatusButton {
     }
 
   private:
+    // Serves the item on the bus once it has answered; a menu set before is exported now.
+    void attach(GDBusConnection* connection) {
+        if (!node_)
+            return;
+        static const GDBusInterfaceVTable vtable = {onMethodCall, onGetProperty, nullptr, {}};
+        registration_ = g_dbus_connection_register_object(
+            connection, kItemPath, node_->interfaces[0], &vtable, this, nullptr, nullptr);
+        if (registration_ == 0)
+            return;
+        connection_.reset(G_DBUS_CONNECTION(g_object_ref(connection)));
+        if (menu_)
+            menu_->exportOn(connection, kMenuPath);
+        ownerId_ =
+            g_bus_own_name_on_connection(connection, busName_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
+                                         nullptr, nullptr, nullptr, nullptr);
+        // A watcher that drops the item while we run (GNOME's extension does at every
+        // re-enable) gets it again.
+        unregisteredId_ = g_dbus_connection_signal_subscribe(
+            connection, nullptr, kWatcherName, "StatusNotifierItemUnregistered",
+            "/StatusNotifierWatcher", nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onItemUnregistered, this,
+            nullptr);
+        // A watcher that appears later (a restarted panel) must learn about us too.
+        watchId_ =
+            g_bus_watch_name_on_connection(connection, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                           onWatcherAppeared, nullptr, this, nullptr);
+    }
+
+    // Registers by object path, the form every host accepts: the watcher takes the bus name
+    // from the call's sender. Some hosts, given a well-known name, watch that name and drop
+    // the item when the watch fires. At most once per second: a watcher that refuses the item
+    // at once must not set off a storm of calls.
+    void registerWithWatcher() {
+        if (cooldown_) {
+            registerAgain_ = true;
+            return;
+        }
+        g_dbus_connection_call(connection_.get(), kWatcherName, "/StatusNotifierWatcher",
+                               kWatcherName, "RegisterStatusNotifierItem",
+                               g_variant_new("(s)", kItemPath), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
+                               nullptr, nullptr, nullptr);
+        cooldown_ = std::make_shared<WorkItem>([this] {
+            cooldown_.reset();
+            if (std::exchange(registerAgain_, false))
+                registerWithWatcher();
+        });
+        queue_.asyncAfter(kRegisterInterval, cooldown_);
+    }
+
     std::string label() const { return position_ == ImagePosition::ImageLeading ? title_ : ""; }
 
     void labelChanged() {
@@ -219,29 +314,52 @@ class SniItem : public StatusItem, public StatusButton {
         return v;
     }
 
-    // The menu is the item's only interaction (ItemIsMenu); clicks on the icon itself do
-    // nothing more.
+    void setActivateHandler(std::function<void()> handler) override {
+        activate_ = std::move(handler);
+    }
+
+    // The menu is the item's interaction (ItemIsMenu), but some hosts (LXQt) call Activate
+    // on a left click all the same: it runs the activate handler, after the reply.
     static void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                             const gchar*, GVariant*, GDBusMethodInvocation* invocation, gpointer) {
+                             const gchar* method, GVariant*, GDBusMethodInvocation* invocation,
+                             gpointer self) {
         g_dbus_method_invocation_return_value(invocation, nullptr);
-    }
-
-    static void onWatcherAppeared(GDBusConnection* connection, const gchar*, const gchar* owner,
-                                  gpointer self) {
         auto* item = static_cast<SniItem*>(self);
-        g_dbus_connection_call(connection, owner, "/StatusNotifierWatcher", kWatcherName,
-                               "RegisterStatusNotifierItem",
-                               g_variant_new("(s)", item->busName_.c_str()), nullptr,
-                               G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+        if (g_strcmp0(method, "Activate") == 0 && item->activate_)
+            runSoon(item->activate_);
     }
 
+    static void onWatcherAppeared(GDBusConnection*, const gchar*, const gchar*, gpointer self) {
+        static_cast<SniItem*>(self)->registerWithWatcher();
+    }
+
+    static void onItemUnregistered(GDBusConnection* connection, const gchar*, const gchar*,
+                                   const gchar*, const gchar*, GVariant* parameters,
+                                   gpointer data) {
+        auto* self = static_cast<SniItem*>(data);
+        const gchar* announced = nullptr;
+        if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)")))
+            return;
+        g_variant_get(parameters, "(&s)", &announced);
+        const gchar* unique = g_dbus_connection_get_unique_name(connection);
+        if (namesItem(announced, unique ? unique : "", self->busName_))
+            self->registerWithWatcher();
+    }
+
+    std::shared_ptr<SessionBus> bus_;
+    MainQueue& queue_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     glib::Object<GDBusConnection> connection_;
+    std::function<void()> activate_;
     std::string busName_;
     TrayConfig config_;
     glib::NodeInfo node_;
     guint registration_ = 0;
     guint ownerId_ = 0;
     guint watchId_ = 0;
+    guint unregisteredId_ = 0;
+    WorkItemPtr cooldown_;
+    bool registerAgain_ = false;
     std::shared_ptr<DbusMenu> menu_;
     std::optional<StatusImage> image_;
     ImagePosition position_ = ImagePosition::ImageOnly;
@@ -252,13 +370,13 @@ class SniItem : public StatusItem, public StatusButton {
 
 class TrayStatusBar : public StatusBar {
   public:
-    explicit TrayStatusBar(TrayConfig config)
-        : config_(std::move(config)), connection_(connectSessionBus()) {}
+    TrayStatusBar(TrayConfig config, MainQueue& queue)
+        : config_(std::move(config)), queue_(queue), bus_(SessionBus::connect()) {}
 
     std::unique_ptr<StatusItem> statusItemWithVariableLength() override {
         std::string name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +
                            std::to_string(++itemCount_);
-        return std::make_unique<SniItem>(connection_.get(), std::move(name), config_);
+        return std::make_unique<SniItem>(bus_, queue_, std::move(name), config_);
     }
     std::shared_ptr<Menu> makeMenu() override { return std::make_shared<DbusMenu>(); }
     std::optional<StatusImage> systemSymbolImage(const std::string& name,
@@ -268,14 +386,15 @@ class TrayStatusBar : public StatusBar {
 
   private:
     TrayConfig config_;
-    glib::Object<GDBusConnection> connection_;
+    MainQueue& queue_;
+    std::shared_ptr<SessionBus> bus_;
     int itemCount_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<StatusBar> makeTrayStatusBar(TrayConfig config) {
-    return std::make_unique<TrayStatusBar>(std::move(config));
+std::unique_ptr<StatusBar> makeTrayStatusBar(TrayConfig config, MainQueue& queue) {
+    return std::make_unique<TrayStatusBar>(std::move(config), queue);
 }
 
 }  // namespace lm

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Dispatch.h"
 #include "platform/StatusItem.h"
 
 namespace lm {
@@ -16,7 +17,8 @@ struct TrayConfig {
 };
 
 // The tray of the session bus: StatusNotifierItem items with com.canonical.dbusmenu menus.
-// Without a session bus the items exist but nobody sees them.
-std::unique_ptr<StatusBar> makeTrayStatusBar(TrayConfig config);
+// Without a session bus the items exist but nobody sees them; the bus is connected in the
+// background and the items appear once it answers. `queue` paces the registrations.
+std::unique_ptr<StatusBar> makeTrayStatusBar(TrayConfig config, MainQueue& queue);
 
 }  // namespace lm

@@ -7,32 +7,13 @@
 #include <string>
 
 #include "platform/Files.h"
+#include "platform/linux/UniqueFd.h"
 
 namespace lm {
 
 namespace {
 
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // Closes now so that the error of the close itself can be seen.
-    int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-  private:
-    int fd_;
-};
+using linux_platform::UniqueFd;
 
 std::string describe(const std::string& path, int error) {
     return path + ": " + std::strerror(error);
@@ -52,60 +33,123 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-// The new contents go to a temporary file beside the target, reach the disk, and then take
-// the target's name in one rename: a reader or a crash sees the old file or the whole new
-// one, never a part.
+// A path is written in one of two ways. A regular file of its own, or a new name, gets its
+// contents through a temporary file beside it that reaches the disk and then takes the
+// name in one rename: a reader or a crash sees the old file or the whole new one, never a
+// part. Anything else the name stands for is opened and written where it is: a device,
+// a FIFO or a pipe (/dev/stdout) must stay what it is, a symbolic link keeps pointing at
+// its target, and a hard-linked file stays one file under all its names.
 class AtomicFileWriter : public FileWriter {
   public:
+    bool isStandardOutput(const std::string& path) const override {
+        struct stat named {};
+        struct stat out {};
+        return ::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+               named.st_dev == out.st_dev && named.st_ino == out.st_ino;
+    }
+
     std::optional<std::string> write(const std::string& path,
                                      std::span<const std::uint8_t> bytes) override {
-        const std::size_t slash = path.rfind('/');
-        const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
         if (path.empty()) {
             return describe(path, ENOENT);
         }
-        if (name.empty() || name == "." || name == "..") {
-            return describe(path, EISDIR);
+        struct stat entry {};
+        if (::lstat(path.c_str(), &entry) != 0) {
+            if (errno != ENOENT) {
+                return describe(path, errno);
+            }
+            return replace(path, bytes, nullptr);
         }
-        // A file that is replaced keeps its permission bits.
-        struct stat existing {};
-        const bool replacing = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-
-        std::string temp;
-        int fd = -1;
-        for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-            temp = (slash == std::string::npos ? std::string() : dir) + "." + name + ".tmp-" +
-                   std::to_string(::getpid()) + "-" + std::to_string(attempt);
-            // The kernel applies the umask, as for any newly written file.
-            fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0 && errno != EEXIST) {
+        // A read-only file is refused whether it is named directly or through a link.
+        struct stat target = entry;
+        const bool followed = !S_ISLNK(entry.st_mode) || ::stat(path.c_str(), &target) == 0;
+        if (followed && S_ISREG(target.st_mode)) {
+            // Write permission is asked of the file itself, also of root: a file nobody may
+            // write to is not silently replaced.
+            if ((target.st_mode & 0222) == 0) {
+                return describe(path, EACCES);
+            }
+            if (::access(path.c_str(), W_OK) != 0) {
                 return describe(path, errno);
             }
         }
-        if (fd < 0) {
+        if (S_ISREG(entry.st_mode) && entry.st_nlink == 1) {
+            return replace(path, bytes, &entry);
+        }
+        return overwrite(path, bytes);
+    }
+
+  private:
+    static std::optional<std::string> overwrite(const std::string& path,
+                                                std::span<const std::uint8_t> bytes) {
+        // No O_NONBLOCK: a FIFO waits for its reader, as with any program writing to one.
+        UniqueFd file(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC | O_NOCTTY,
+                             0666));
+        if (!file) {
+            return describe(path, errno);
+        }
+        if (!writeAll(file.get(), bytes)) {
+            return describe(path, errno);
+        }
+        // Devices and pipes cannot be synced; a regular file behind a link can.
+        if (::fsync(file.get()) != 0 && errno != EINVAL && errno != EROFS) {
+            return describe(path, errno);
+        }
+        return std::nullopt;
+    }
+
+    // existing: the regular file that is replaced, or null for a new name.
+    static std::optional<std::string> replace(const std::string& path,
+                                              std::span<const std::uint8_t> bytes,
+                                              const struct stat* existing) {
+        const std::size_t slash = path.rfind('/');
+        const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        const std::string prefix = slash == std::string::npos ? "" : dir;
+        // The temporary name is short, so a target name near the file system's limit still
+        // has a temporary beside it.
+        std::string temp;
+        UniqueFd file;
+        for (int attempt = 0; !file && attempt < 100; ++attempt) {
+            temp = prefix + ".lm" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+            // The kernel applies the umask, as for any newly written file.
+            file = UniqueFd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            if (!file && errno != EEXIST) {
+                // A writable file in a folder that is not: written where it is.
+                if (existing && (errno == EACCES || errno == EPERM)) {
+                    return overwrite(path, bytes);
+                }
+                return describe(path, errno);
+            }
+        }
+        if (!file) {
             return describe(path, EEXIST);
         }
-        Fd file(fd);
         auto fail = [&](int error) {
             ::unlink(temp.c_str());
             return describe(path, error);
         };
-        if (replacing && ::fchmod(file.get(), existing.st_mode & 07777) != 0) {
-            return fail(errno);
+        if (existing) {
+            // Ownership as far as this user may give it: root keeps another user's file
+            // theirs, anyone keeps the group when they belong to it.
+            if (::fchown(file.get(), existing->st_uid, existing->st_gid) != 0) {
+                (void)::fchown(file.get(), static_cast<uid_t>(-1), existing->st_gid);
+            }
+            // After fchown, which clears the set-id bits.
+            if (::fchmod(file.get(), existing->st_mode & 07777) != 0) {
+                return fail(errno);
+            }
         }
+        // Write errors that a file system defers are reported by fsync at the latest.
         if (!writeAll(file.get(), bytes) || ::fsync(file.get()) != 0) {
             return fail(errno);
         }
-        if (file.close() != 0) {
-            return fail(errno);
-        }
+        file.reset();
         if (::rename(temp.c_str(), path.c_str()) != 0) {
             return fail(errno);
         }
         // Makes the rename itself durable; a failure here leaves a complete file in place.
-        Fd directory(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (directory.get() >= 0) {
+        UniqueFd directory(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (directory) {
             ::fsync(directory.get());
         }
         return std::nullopt;

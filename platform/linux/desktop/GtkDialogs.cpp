@@ -1,4 +1,7 @@
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -6,12 +9,22 @@
 #include <vector>
 
 #include "platform/Dialogs.h"
+#include "platform/linux/x11/XConnection.h"
 
 namespace lm {
 
 namespace {
 
 constexpr int kFirstButton = 1000;
+
+// The toolkit's display connection may be the first to see the X server go (an open About
+// panel reads from it): the program then ends with the same line and status as when its own
+// connection notices. Xlib allows no return from here, and exit() would tear down under a
+// running sampler thread, so the process ends at once.
+int onToolkitDisplayLost(Display*) {
+    reportDisplayLost();
+    _exit(1);
+}
 
 GtkMessageType messageType(AlertContent::Style style) {
     switch (style) {
@@ -139,6 +152,7 @@ class GtkDialogs : public Dialogs {
         initialised_ = true;
         usable_ = gtk_init_check(nullptr, nullptr);
         if (usable_) {
+            XSetIOErrorHandler(onToolkitDisplayLost);
             if (!config_.iconThemePath.empty())
                 gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(),
                                                   config_.iconThemePath.c_str());

@@ -1,21 +1,31 @@
 #include "platform/linux/desktop/KeyFileSettings.h"
 
+#include <errno.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 
+#include <cstring>
+#include <span>
+
+#include "platform/Files.h"
+#include "platform/linux/desktop/ConfigFile.h"
 #include "platform/linux/GLibHandles.h"
+#include "platform/linux/GlibPtr.h"
 
 namespace lm {
 
 namespace {
 
+using linux_platform::ConfigText;
+
 constexpr const char* kGroup = "ledgemeter";
 
-// The file's contents, or null when it is missing, unreadable or not a key file.
-KeyFilePtr load(const std::string& path) {
+// The parsed file, or null when the text is not a key file.
+KeyFilePtr parse(const std::string& text) {
     KeyFilePtr file(g_key_file_new());
     GError* raw = nullptr;
-    if (!g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_KEEP_COMMENTS, &raw)) {
+    if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), G_KEY_FILE_KEEP_COMMENTS,
+                                   &raw)) {
         ErrorPtr error(raw);
         return nullptr;
     }
@@ -24,11 +34,32 @@ KeyFilePtr load(const std::string& path) {
 
 }  // namespace
 
-KeyFileSettings::KeyFileSettings(std::string configRoot)
-    : directory_(std::move(configRoot) + "/ledgemeter"), file_(directory_ + "/settings.ini") {}
+KeyFileSettings::KeyFileSettings(std::string configRoot, TextSink& diagnostics)
+    : directory_(std::move(configRoot) + "/ledgemeter"),
+      file_(directory_ + "/settings.ini"),
+      diagnostics_(diagnostics) {}
+
+void KeyFileSettings::tell(const std::string& line) const {
+    if (told_.insert(line).second)
+        diagnostics_.write("ledgemeter: " + line + "\n");
+}
+
+KeyFileSettings::~KeyFileSettings() {
+    setChangedHandler({});
+}
+
+KeyFilePtr KeyFileSettings::read() const {
+    const ConfigText contents = linux_platform::readConfigFile(file_);
+    if (contents.status != ConfigText::Status::read) {
+        if (!contents.reason.empty())
+            tell("settings ignored: " + contents.reason);
+        return nullptr;
+    }
+    return parse(contents.text);
+}
 
 std::optional<bool> KeyFileSettings::boolForKey(const std::string& key) const {
-    KeyFilePtr file = load(file_);
+    KeyFilePtr file = read();
     if (!file)
         return std::nullopt;
     GError* raw = nullptr;
@@ -40,21 +71,106 @@ std::optional<bool> KeyFileSettings::boolForKey(const std::string& key) const {
     return value != FALSE;
 }
 
+std::optional<std::string> KeyFileSettings::stringForKey(const std::string& key) const {
+    KeyFilePtr file = read();
+    if (!file)
+        return std::nullopt;
+    GCharPtr value(g_key_file_get_string(file.get(), kGroup, key.c_str(), nullptr));
+    if (!value)
+        return std::nullopt;
+    return std::string(value.get());
+}
+
 bool KeyFileSettings::setBool(const std::string& key, bool value) {
-    KeyFilePtr file = load(file_);
-    // A corrupt file is replaced rather than kept forever unusable.
+    return update([&](GKeyFile* file) {
+        g_key_file_set_boolean(file, kGroup, key.c_str(), value ? TRUE : FALSE);
+        return true;
+    });
+}
+
+bool KeyFileSettings::setString(const std::string& key, const std::string& value) {
+    return update([&](GKeyFile* file) {
+        g_key_file_set_string(file, kGroup, key.c_str(), value.c_str());
+        return true;
+    });
+}
+
+bool KeyFileSettings::removeKey(const std::string& key) {
+    if (!stringForKey(key))
+        return true;
+    return update([&](GKeyFile* file) {
+        return g_key_file_remove_key(file, kGroup, key.c_str(), nullptr) != FALSE;
+    });
+}
+
+bool KeyFileSettings::update(const std::function<bool(GKeyFile*)>& change) {
+    const ConfigText contents = linux_platform::readConfigFile(file_);
+    // What could not be read may hold anything; it is left as it is.
+    if (contents.status == ConfigText::Status::unreadable) {
+        tell("setting not saved: " + contents.reason);
+        return false;
+    }
+    KeyFilePtr file =
+        contents.status == ConfigText::Status::read ? parse(contents.text) : nullptr;
+    // A corrupt or oversized file is replaced rather than kept forever unusable.
     if (!file)
         file.reset(g_key_file_new());
-    g_key_file_set_boolean(file.get(), kGroup, key.c_str(), value ? TRUE : FALSE);
-    if (g_mkdir_with_parents(directory_.c_str(), 0700) != 0)
+    if (!change(file.get()))
+        return true;
+    if (g_mkdir_with_parents(directory_.c_str(), 0700) != 0) {
+        tell("setting not saved: " + directory_ + ": " + std::strerror(errno));
         return false;
-    GError* raw = nullptr;
-    // g_key_file_save_to_file writes a temporary file and renames it over the old one.
-    if (!g_key_file_save_to_file(file.get(), file_.c_str(), &raw)) {
-        ErrorPtr error(raw);
+    }
+    gsize length = 0;
+    GCharPtr data(g_key_file_to_data(file.get(), &length, nullptr));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.get());
+    if (std::optional<std::string> failure =
+            systemFileWriter()->write(file_, std::span(bytes, length))) {
+        tell("setting not saved: " + *failure);
         return false;
     }
     return true;
+}
+
+void KeyFileSettings::setChangedHandler(std::function<void()> handler) {
+    changed_ = std::move(handler);
+    if (!changed_) {
+        if (monitor_) {
+            g_signal_handler_disconnect(monitor_.get(), monitorHandler_);
+            g_file_monitor_cancel(monitor_.get());
+        }
+        monitor_.reset();
+        return;
+    }
+    if (monitor_)
+        return;
+    glib::Object<GFile> file(g_file_new_for_path(file_.c_str()));
+    // WATCH_MOVES reports the atomic save (a rename onto the file) as one event.
+    monitor_.reset(g_file_monitor_file(file.get(), G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr));
+    if (monitor_)
+        monitorHandler_ = g_signal_connect(monitor_.get(), "changed",
+                                           G_CALLBACK(&KeyFileSettings::onFileChanged), this);
+}
+
+void KeyFileSettings::onFileChanged(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent event,
+                                    gpointer self) {
+    switch (event) {
+        case G_FILE_MONITOR_EVENT_CHANGES_DONE_HINT:
+        case G_FILE_MONITOR_EVENT_DELETED:
+        case G_FILE_MONITOR_EVENT_CREATED:
+        case G_FILE_MONITOR_EVENT_MOVED_IN:
+        case G_FILE_MONITOR_EVENT_RENAMED:
+            break;
+        default:
+            return;
+    }
+    auto* settings = static_cast<KeyFileSettings*>(self);
+    if (settings->changed_)
+        settings->changed_();
+}
+
+std::unique_ptr<Settings> makeUserSettings(const Environment& environment) {
+    return std::make_unique<KeyFileSettings>(userConfigRoot(environment));
 }
 
 std::string userConfigRoot(const Environment& environment) {

@@ -1,28 +1,57 @@
 #pragma once
 
+#include <functional>
+#include <set>
 #include <string>
 
 #include "platform/Environment.h"
 #include "platform/Settings.h"
+#include "platform/linux/GLibHandles.h"
+#include "platform/linux/GlibPtr.h"
 
 namespace lm {
 
 // Settings in an ini-style key file, `<configRoot>/ledgemeter/settings.ini`. The file is
 // read at every query (it is tiny and queried rarely) so another writer is never
-// overwritten with stale values; a save rewrites the whole file through a temporary file
-// and a rename.
+// overwritten with stale values. A save rewrites the whole file through a temporary file
+// and a rename, or through a symbolic link into the file it points at. A file that cannot
+// be read (not a regular file, no permission) is never replaced.
 class KeyFileSettings final : public Settings {
   public:
-    explicit KeyFileSettings(std::string configRoot);
+    // Why a setting could not be read or saved is said on `diagnostics`, each reason once.
+    explicit KeyFileSettings(std::string configRoot, TextSink& diagnostics = standardError());
+    ~KeyFileSettings() override;
+    KeyFileSettings(const KeyFileSettings&) = delete;
+    KeyFileSettings& operator=(const KeyFileSettings&) = delete;
 
     std::optional<bool> boolForKey(const std::string& key) const override;
     bool setBool(const std::string& key, bool value) override;
+    std::optional<std::string> stringForKey(const std::string& key) const override;
+    bool setString(const std::string& key, const std::string& value) override;
+    bool removeKey(const std::string& key) override;
+    // Watches the file alone (not its folder), so nothing wakes while nothing changes.
+    void setChangedHandler(std::function<void()> handler) override;
 
     const std::string& filePath() const { return file_; }
 
   private:
+    // Applies `change` to the stored keys and saves them; false when nothing needs saving.
+    bool update(const std::function<bool(GKeyFile*)>& change);
+    // The stored keys; null when the file is missing or is no key file.
+    KeyFilePtr read() const;
+    static void onFileChanged(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent event,
+                              gpointer self);
+    // The one way problems with the file are told: a line on the diagnostics sink, each
+    // distinct reason once per run, so a toggle that keeps failing does not repeat itself.
+    void tell(const std::string& line) const;
+
     std::string directory_;
     std::string file_;
+    TextSink& diagnostics_;
+    mutable std::set<std::string> told_;
+    std::function<void()> changed_;
+    glib::Object<GFileMonitor> monitor_;
+    gulong monitorHandler_ = 0;
 };
 
 // $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config.

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/linux/desktop/ConfigFile.h"
 #include "platform/linux/desktop/DesktopEntry.h"
 #include "platform/linux/GlibPtr.h"
 #include "platform/linux/desktop/KeyFileSettings.h"
@@ -40,22 +41,30 @@ bool programExists(const std::string& program) {
 
 }  // namespace
 
-XdgAutostart::XdgAutostart(std::string configHome, LoginEntry entry, std::string executable)
+XdgAutostart::XdgAutostart(std::string configHome, LoginEntry entry, std::string executable,
+                           TextSink& diagnostics)
     : configHome_(std::move(configHome)),
       entry_(std::move(entry)),
-      executable_(std::move(executable)) {}
+      executable_(std::move(executable)),
+      diagnostics_(diagnostics) {}
 
 std::string XdgAutostart::entryPath() const {
     return configHome_ + "/autostart/" + entry_.id + ".desktop";
 }
 
 int XdgAutostart::status() const {
-    const std::string path = entryPath();
-    if (!g_file_test(path.c_str(), G_FILE_TEST_EXISTS))
+    const linux_platform::ConfigText read = linux_platform::readConfigFile(entryPath());
+    if (read.status == linux_platform::ConfigText::Status::missing)
         return 0;
+    // An entry nobody can read starts nothing; a FIFO or a huge file there is not read at all.
+    if (read.status != linux_platform::ConfigText::Status::read) {
+        diagnostics_.write("ledgemeter: autostart entry ignored: " + read.reason + "\n");
+        return 3;
+    }
     glib::KeyFile file(g_key_file_new());
-    if (!g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_NONE, nullptr))
-        return 3;  // an entry nobody can read starts nothing
+    if (!g_key_file_load_from_data(file.get(), read.text.data(), read.text.size(),
+                                   G_KEY_FILE_NONE, nullptr))
+        return 3;
     auto boolean = [&](const char* key, bool fallback) {
         glib::ErrorSlot err;
         gboolean v = g_key_file_get_boolean(file.get(), kGroup, key, err.out());

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/Environment.h"
 #include "platform/LoginService.h"
 
 namespace lm {
@@ -9,7 +10,9 @@ namespace lm {
 // Launch at login as an XDG autostart entry `<configHome>/autostart/<id>.desktop`.
 class XdgAutostart : public LoginService {
   public:
-    XdgAutostart(std::string configHome, LoginEntry entry, std::string executable);
+    // What keeps the entry from being read is said on `diagnostics`.
+    XdgAutostart(std::string configHome, LoginEntry entry, std::string executable,
+                 TextSink& diagnostics = standardError());
 
     int status() const override;
     std::optional<LoginError> registerApp() override;
@@ -21,6 +24,7 @@ class XdgAutostart : public LoginService {
     std::string configHome_;
     LoginEntry entry_;
     std::string executable_;
+    TextSink& diagnostics_;
 };
 
 // The executable behind the target of /proc/self/exe. Once the running file has been

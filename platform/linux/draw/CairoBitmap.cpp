@@ -4,6 +4,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/linux/draw/CairoHandles.h"
+#include "platform/linux/draw/PngWriter.h"
 #include "platform/linux/draw/ViewRenderer.h"
 
 namespace lm {
@@ -15,19 +16,12 @@ class CairoBitmapImage : public BitmapImage {
     explicit CairoBitmapImage(CairoSurface surface) : surface_(std::move(surface)) {}
 
     std::optional<std::vector<std::uint8_t>> pngData() const override {
-        std::vector<std::uint8_t> bytes;
-        auto append = [](void* closure, const unsigned char* data,
-                         unsigned int length) -> cairo_status_t {
-            auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
-            out->insert(out->end(), data, data + length);
-            return CAIRO_STATUS_SUCCESS;
-        };
-        if (cairo_surface_write_to_png_stream(surface_.get(), append, &bytes) !=
-                CAIRO_STATUS_SUCCESS ||
-            bytes.empty()) {
-            return std::nullopt;
-        }
-        return bytes;
+        // cairo's own PNG writer drops the alpha channel of an opaque image.
+        cairo_surface_flush(surface_.get());
+        return encodeArgb32Png(cairo_image_surface_get_data(surface_.get()),
+                               cairo_image_surface_get_width(surface_.get()),
+                               cairo_image_surface_get_height(surface_.get()),
+                               cairo_image_surface_get_stride(surface_.get()));
     }
 
   private:

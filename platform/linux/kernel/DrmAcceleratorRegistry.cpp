@@ -76,7 +76,51 @@ std::optional<std::int64_t> readNumber(ProcFile& file) {
     return parseDecimalNumber(*text);
 }
 
+// The vendors whose cards carry a DRM driver, by PCI vendor id.
+struct PciVendor {
+    const char* id;
+    const char* name;
+};
+constexpr PciVendor kPciVendors[] = {
+    {"0x8086", "Intel"}, {"0x1002", "AMD"},    {"0x10de", "NVIDIA"},
+    {"0x1af4", "Virtio"}, {"0x15ad", "VMware"}, {"0x1234", "QEMU"},
+};
+
+std::string vendorName(const std::string& cardDir) {
+    const std::optional<std::string> id = readWholeFile(cardDir + "/device/vendor");
+    if (!id)
+        return {};
+    for (const PciVendor& v : kPciVendors) {
+        if (id->starts_with(v.id))
+            return v.name;
+    }
+    return {};
+}
+
 }  // namespace
+
+std::optional<std::string> graphicsDeviceName(const std::string& sysRoot,
+                                              const NvmlLoader& loadNvml) {
+    const std::string drmDir = sysRoot + "/class/drm";
+    const std::vector<std::string> cards = cardNames(drmDir);
+    const std::string driver = cards.empty() ? "" : driverName(drmDir + "/" + cards.front());
+    // NVIDIA's own driver shows no card without its modesetting module.
+    if ((cards.empty() || driver == "nvidia") && loadNvml) {
+        std::unique_ptr<NvmlLibrary> nvml = loadNvml();
+        if (nvml && nvml->initialize()) {
+            if (auto device = nvml->deviceByIndex(0)) {
+                if (auto name = nvml->deviceName(*device); name && !name->empty())
+                    return name;
+            }
+        }
+    }
+    if (cards.empty())
+        return std::nullopt;
+    const std::string vendor = vendorName(drmDir + "/" + cards.front());
+    if (vendor.empty())
+        return driver.empty() ? std::nullopt : std::optional<std::string>(driver);
+    return driver.empty() ? vendor : vendor + " " + driver;
+}
 
 DrmAcceleratorRegistry::DrmAcceleratorRegistry(AcceleratorVocabulary vocabulary,
                                                std::string sysRoot, const Clock& clock,
@@ -231,5 +275,9 @@ std::unique_ptr<AcceleratorRegistry> makeSystemAcceleratorRegistry(
     AcceleratorVocabulary vocabulary) {
     return std::make_unique<linux_platform::DrmAcceleratorRegistry>(
         std::move(vocabulary), "/sys", systemClock(), linux_platform::loadSystemNvml);
+}
+
+std::optional<std::string> systemGraphicsDeviceName() {
+    return linux_platform::graphicsDeviceName("/sys", linux_platform::loadSystemNvml);
 }
 }  // namespace lm

@@ -55,4 +55,10 @@ class DrmAcceleratorRegistry final : public AcceleratorRegistry {
     AcceleratorHandle nextHandle_ = 1;
 };
 
+// The first graphics device as a short product name: NVML's name for an NVIDIA card when the
+// library answers, else the PCI vendor and the kernel driver of the first DRM card ("Intel
+// i915"), or the driver alone for a card that is no PCI device. None without a card.
+std::optional<std::string> graphicsDeviceName(const std::string& sysRoot,
+                                              const NvmlLoader& loadNvml);
+
 }  // namespace lm::linux_platform

@@ -17,6 +17,9 @@ using InitFn = NvmlReturn (*)();
 using ShutdownFn = NvmlReturn (*)();
 using HandleByIndexFn = NvmlReturn (*)(unsigned int, void**);
 using UtilizationFn = NvmlReturn (*)(void*, NvmlUtilization*);
+using NameFn = NvmlReturn (*)(void*, char*, unsigned int);
+// NVML_DEVICE_NAME_V2_BUFFER_SIZE
+constexpr unsigned kNameSize = 96;
 
 struct LibraryCloser {
     void operator()(void* handle) const { ::dlclose(handle); }
@@ -36,6 +39,7 @@ class DlopenNvml final : public NvmlLibrary {
             reinterpret_cast<HandleByIndexFn>(::dlsym(lib.get(), "nvmlDeviceGetHandleByIndex_v2"));
         result->utilization_ =
             reinterpret_cast<UtilizationFn>(::dlsym(lib.get(), "nvmlDeviceGetUtilizationRates"));
+        result->name_ = reinterpret_cast<NameFn>(::dlsym(lib.get(), "nvmlDeviceGetName"));
         if (!result->init_ || !result->shutdown_ || !result->byIndex_ || !result->utilization_)
             return nullptr;
         result->library_ = std::move(lib);
@@ -67,6 +71,14 @@ class DlopenNvml final : public NvmlLibrary {
         return u.gpu;
     }
 
+    std::optional<std::string> deviceName(Device device) override {
+        char name[kNameSize] = {};
+        if (!initialized_ || !name_ || name_(device, name, kNameSize) != kNvmlSuccess)
+            return std::nullopt;
+        name[kNameSize - 1] = '\0';
+        return std::string(name);
+    }
+
   private:
     DlopenNvml() = default;
 
@@ -75,6 +87,7 @@ class DlopenNvml final : public NvmlLibrary {
     ShutdownFn shutdown_ = nullptr;
     HandleByIndexFn byIndex_ = nullptr;
     UtilizationFn utilization_ = nullptr;
+    NameFn name_ = nullptr;
     bool initialized_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace lm::linux_platform {
 
@@ -17,6 +18,8 @@ class NvmlLibrary {
     virtual std::optional<Device> deviceByIndex(unsigned index) = 0;
     // The percentage of the last sample period in which the device was busy.
     virtual std::optional<unsigned> gpuUtilization(Device device) = 0;
+    // The product name ("NVIDIA GeForce RTX 3060"); none where the library gives none.
+    virtual std::optional<std::string> deviceName(Device device) { return std::nullopt; }
 };
 
 // Gives the library, or none when it is not installed.

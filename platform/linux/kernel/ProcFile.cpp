@@ -31,18 +31,23 @@ std::optional<std::string> readWholeFile(const std::string& path) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd)
         return std::nullopt;
+    return readToEnd(fd.get(), std::string().max_size());
+}
+
+std::optional<std::string> readToEnd(int fd, std::size_t limit) {
     std::string text;
     char chunk[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    while (text.size() <= limit) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return std::nullopt;
         if (n == 0)
-            return text;
+            break;
         text.append(chunk, static_cast<std::size_t>(n));
     }
+    return text;
 }
 
 }  // namespace lm::linux_platform

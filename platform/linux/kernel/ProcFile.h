@@ -28,4 +28,8 @@ class ProcFile {
 // Reads a whole small file once (facts that never change, sysfs attributes).
 std::optional<std::string> readWholeFile(const std::string& path);
 
+// Reads an open file to its end, or stops once more than `limit` bytes have come (the
+// result is then longer than the limit); none on a read error.
+std::optional<std::string> readToEnd(int fd, std::size_t limit);
+
 }  // namespace lm::linux_platform

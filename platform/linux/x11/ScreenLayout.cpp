@@ -47,20 +47,6 @@ GlobalSpace::PixelRect GlobalSpace::toX(const Rect& g) const {
     return {int(left), int(top), std::max(1, int(right - left)), std::max(1, int(bottom - top))};
 }
 
-std::optional<Size> parseNotchSize(std::string_view text) {
-    const auto sep = text.find('x');
-    if (sep == std::string_view::npos || text.find('x', sep + 1) != std::string_view::npos)
-        return std::nullopt;
-    double width = 0;
-    double height = 0;
-    if (!text::parseDouble(text.substr(0, sep), width) ||
-        !text::parseDouble(text.substr(sep + 1), height))
-        return std::nullopt;
-    if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0)
-        return std::nullopt;
-    return Size{width, height};
-}
-
 double backingScaleFromResources(std::string_view resources) {
     constexpr std::string_view kKey = "Xft.dpi:";
     std::size_t pos = 0;

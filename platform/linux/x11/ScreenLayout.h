@@ -36,9 +36,6 @@ struct GlobalSpace {
     PixelRect toX(const Rect& global) const;
 };
 
-// "WIDTHxHEIGHT" in points, both finite and positive; anything else is absent.
-std::optional<Size> parseNotchSize(std::string_view text);
-
 // Xft.dpi from the RESOURCE_MANAGER text, divided by 96 and rounded; 1 when absent or odd.
 double backingScaleFromResources(std::string_view resources);
 

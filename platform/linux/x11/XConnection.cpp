@@ -3,8 +3,11 @@
 #include <xcb/randr.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/Environment.h"
 
 namespace lm {
 
@@ -20,6 +23,12 @@ XConnection* owner(GSource* source) {
 }
 
 }  // namespace
+
+void reportDisplayLost() {
+    static std::atomic<bool> reported{false};
+    if (!reported.exchange(true))
+        standardError().write("ledgemeter: lost the connection to the X display\n");
+}
 
 void XConnection::Subscription::reset() {
     if (!owner_)

@@ -17,6 +17,10 @@
 
 namespace lm {
 
+// The one line said when the X display goes away, written at most once per process: the
+// toolkit's own connection of an open dialog may notice the loss as well.
+void reportDisplayLost();
+
 template <typename T>
 struct FreeDeleter {
     void operator()(T* p) const { std::free(p); }

@@ -45,6 +45,18 @@ XScreenList::XScreenList(XConnection& x, std::optional<Size> notch) : x_(x), not
 
 XScreenList::~XScreenList() = default;
 
+void XScreenList::setNotch(std::optional<Size> notch) {
+    if (notch == notch_)
+        return;
+    notch_ = notch;
+    scheduleNotify();
+}
+
+void XScreenList::scheduleNotify() {
+    if (handler_ && !pending_)
+        pending_ = SourceId(g_timeout_add(kCoalesceMs, &XScreenList::notifyNow, this));
+}
+
 bool XScreenList::onEvent(const xcb_generic_event_t* event) {
     const std::uint8_t type = event->response_type & 0x7f;
     const auto base = x_.randrEventBase();
@@ -55,8 +67,7 @@ bool XScreenList::onEvent(const xcb_generic_event_t* event) {
         reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window == x_.root();
     if (!randr && !rootConfigured)
         return false;
-    if (handler_ && !pending_)
-        pending_ = SourceId(g_timeout_add(kCoalesceMs, &XScreenList::notifyNow, this));
+    scheduleNotify();
     return true;
 }
 

@@ -19,6 +19,9 @@ class XScreenList final : public ScreenList {
 
     std::vector<ScreenInfo> screens() const override;
     void setScreensChangedHandler(std::function<void()> handler) override;
+    // Moves (or removes) the notch; a change reaches the screens-changed handler like any
+    // other change of the screens.
+    void setNotch(std::optional<Size> notch);
 
     // The current mapping from X pixels to global points.
     GlobalSpace globalSpace() const;
@@ -28,6 +31,7 @@ class XScreenList final : public ScreenList {
     std::vector<MonitorPixels> monitors() const;
     std::optional<Rect> workArea() const;
     bool onEvent(const xcb_generic_event_t* event);
+    void scheduleNotify();
     static gboolean notifyNow(gpointer self);
 
     XConnection& x_;

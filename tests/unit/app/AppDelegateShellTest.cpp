@@ -303,6 +303,19 @@ TEST_F(ShellTest, HotKeyTogglesTheHudWhileTheDelegateLives) {
     EXPECT_EQ(hotKeys.handlers, 0);
 }
 
+TEST_F(ShellTest, ActivatingTheItemTogglesTheHudWhileTheDelegateLives) {
+    launch();
+    ASSERT_TRUE(item().activate);
+    const auto activate = item().activate;
+    activate();
+    EXPECT_TRUE(hud->expanded());
+    activate();
+    EXPECT_FALSE(hud->expanded());
+    delegate.reset();
+    activate();
+    EXPECT_FALSE(hud->expanded());
+}
+
 TEST_F(ShellTest, HotKeyThatCannotBeRegisteredIsLeftOutSilently) {
     hotKeys.registerStatus = -9878;
     launch();
@@ -368,9 +381,10 @@ TEST_F(ShellTest, LoginItemSwitchesTheAutostartEntry) {
 
 TEST_F(ShellTest, RefusedLoginChangeShowsAnAlertAndLeavesTheMark) {
     const std::string explanation =
-        "\n\nEin Login-Item braucht eine echte Signatur (Developer ID). Ad-hoc\n"
-        "signierte Builds lehnt macOS daf\u00fcr ab. Alternativ: \u201eLedge Meter\u201c in\n"
-        "den Systemeinstellungen \u2192 Allgemein \u2192 Anmeldeobjekte hinzuf\u00fcgen.";
+        "\n\nDer Start bei der Anmeldung ist ein Eintrag ledgemeter.desktop im XDG-Autostart-\n"
+        "Ordner ($XDG_CONFIG_HOME/autostart, meist ~/.config/autostart). Die Meldung oben sagt,\n"
+        "woran das Schreiben oder L\u00f6schen dort scheiterte; ist der Ordner nicht beschreibbar,\n"
+        "hilft es, ihn anzulegen oder seine Rechte zu richten.";
     struct Case {
         int before;
         const char* message;
@@ -410,7 +424,7 @@ TEST_F(ShellTest, AboutShowsNameVersionAndCreditsThenComesToFront) {
     EXPECT_EQ(dialogs.about->credits,
               "Systemwerte in der Notch: CPU, GPU, RAM und Netzwerk.\n\n"
               "Maus auf die Notch legen klappt das HUD auf.\n"
-              "Werte kommen direkt aus Kernel-APIs \u2013 kein top, kein powermetrics.\n"
+              "Werte kommen direkt aus Kernel-APIs \u2013 kein top, liest /proc und sysfs direkt, ohne Root.\n"
               "Kein Dock-Icon, kein Timer, solange nichts sichtbar ist.");
     EXPECT_EQ(dialogs.about->creditsFont.size, 11.0);
     EXPECT_EQ(dialogs.about->creditsFont.weight, FontDescription::Weight::Regular);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -98,6 +99,17 @@ INSTANTIATE_TEST_SUITE_P(Values, LaunchSwitches,
                                          SwitchCase{"01", false}, SwitchCase{" 1", false},
                                          SwitchCase{"", false}, SwitchCase{"1\n", false},
                                          SwitchCase{std::nullopt, false}));
+
+TEST_F(AppDelegateTest, FakeHoverLeavesAPinnedHudOpen) {
+    environment.values["LEDGEMETER_FAKEHOVER"] = "1";
+    environment.values["LEDGEMETER_PIN"] = "1";
+    hud->geometry = true;
+    launch();
+    dispatch.advance(10);
+    EXPECT_TRUE(hud->pinned());
+    EXPECT_TRUE(hud->expanded());
+    EXPECT_EQ(std::count(hud->calls.begin(), hud->calls.end(), "hideExpanded"), 0);
+}
 
 TEST_F(AppDelegateTest, FakeHoverStepsDoNothingOnceTheDelegateIsGone) {
     environment.values["LEDGEMETER_FAKEHOVER"] = "1";

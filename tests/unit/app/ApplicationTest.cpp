@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,134 @@ TEST(RunApplication, LaunchesInsideTheLoopAndShutsDownOnTermination) {
         EXPECT_FALSE(app.willTerminate);
         EXPECT_EQ(hud.use_count(), 1);
     }
+}
+
+// A claim whose answer the test gives, at the moment it chooses.
+class FakeInstanceClaim final : public InstanceClaim {
+  public:
+    void claim(std::function<void(Outcome)> decidedHandler,
+               std::function<void(RemoteCommand)> commandHandler) override {
+        ++claims;
+        decided = std::move(decidedHandler);
+        command = std::move(commandHandler);
+    }
+    std::function<void(Outcome)> decided;
+    std::function<void(RemoteCommand)> command;
+    int claims = 0;
+};
+
+class RunWithClaim : public testing::Test {
+  protected:
+    // Runs the application; `session` plays inside the loop with the claim made.
+    int run(std::function<void()> session) {
+        app.loop = [&] {
+            EXPECT_EQ(claim.claims, 1);
+            session();
+        };
+        ShellServices shell;
+        shell.instance = &claim;
+        shell.errors = &errors;
+        return runApplication(
+            app, environment,
+            [&] {
+                ++made;
+                return hud;
+            },
+            std::move(shell));
+    }
+
+    FakePlatformApplication app;
+    FakeEnvironment environment;
+    FakeInstanceClaim claim;
+    CapturingTextSink errors;
+    std::shared_ptr<FakeHudControl> hud = std::make_shared<FakeHudControl>();
+    int made = 0;
+};
+
+TEST_F(RunWithClaim, ASecondStartSaysSoAndLeavesWithoutAHud) {
+    const int status = run([&] {
+        EXPECT_EQ(made, 0) << "nothing is shown before the claim is decided";
+        claim.decided(InstanceClaim::Outcome::AlreadyRunning);
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(app.terminated);
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(errors.writes, std::vector<std::string>{"Ledge Meter l\u00e4uft bereits\n"});
+}
+
+TEST_F(RunWithClaim, TheFirstInstanceLaunchesAndObeysRemoteCommands) {
+    hud->geometry = true;
+    const int status = run([&] {
+        claim.decided(InstanceClaim::Outcome::First);
+        EXPECT_EQ(made, 1);
+        claim.command(RemoteCommand::ToggleHud);
+        EXPECT_TRUE(hud->expanded());
+        claim.command(RemoteCommand::ToggleHud);
+        EXPECT_FALSE(hud->expanded());
+        claim.command(RemoteCommand::TogglePin);
+        EXPECT_TRUE(hud->pinned());
+        claim.command(RemoteCommand::Quit);
+        EXPECT_TRUE(app.terminated);
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(errors.writes.empty());
+    EXPECT_EQ(hud->calls.back(), "shutdown");
+}
+
+struct NotchOrderCase {
+    const char* name;
+    std::optional<std::string> variable;  // LEDGEMETER_NOTCH
+    std::optional<std::string> stored;    // the settings key
+    std::optional<Size> detected;
+    std::optional<Size> expected;
+    bool detectionAsked;
+};
+
+class NotchOrder : public testing::TestWithParam<NotchOrderCase> {};
+
+TEST_P(NotchOrder, VariableOverSettingOverDetection) {
+    const NotchOrderCase& c = GetParam();
+    FakePlatformApplication app;
+    FakeEnvironment environment;
+    if (c.variable)
+        environment.values["LEDGEMETER_NOTCH"] = *c.variable;
+    if (c.stored)
+        app.store.strings["notch"] = *c.stored;
+    app.detected = c.detected;
+    app.loop = [&] { app.terminate(); };
+    runApplication(app, environment, [] { return std::make_shared<FakeHudControl>(); });
+    ASSERT_EQ(app.notches.size(), 1u);
+    EXPECT_EQ(app.notches[0], c.expected);
+    EXPECT_EQ(app.detections > 0, c.detectionAsked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotchOrder,
+    testing::Values(
+        NotchOrderCase{"nothing", {}, {}, {}, {}, true},
+        NotchOrderCase{"detectedOnly", {}, {}, Size{180, 30}, Size{180, 30}, true},
+        NotchOrderCase{"settingOverDetection", {}, "200x32", Size{180, 30}, Size{200, 32}, false},
+        NotchOrderCase{"variableOverSetting", "150x20", "200x32", Size{180, 30}, Size{150, 20},
+                       false},
+        NotchOrderCase{"malformedVariableFallsToSetting", "wide", "200x32", {}, Size{200, 32},
+                       false},
+        NotchOrderCase{"malformedSettingFallsToDetection", {}, "200 x 32", Size{180, 30},
+                       Size{180, 30}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RunApplication, TheNotchFollowsTheSettingsFileWhileRunning) {
+    FakePlatformApplication app;
+    FakeEnvironment environment;
+    app.loop = [&] {
+        app.store.changeOnDisk("notch", "240x40");
+        app.store.changeOnDisk("notch", "none");
+        app.terminate();
+    };
+    runApplication(app, environment, [] { return std::make_shared<FakeHudControl>(); });
+    const std::vector<std::optional<Size>> expected{std::nullopt, Size{240, 40}, std::nullopt};
+    EXPECT_EQ(app.notches, expected);
+    // The watch ends with the application.
+    EXPECT_FALSE(app.store.changed);
 }
 
 }  // namespace

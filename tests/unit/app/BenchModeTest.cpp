@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "app/BenchMode.h"
+#include "support/FullStream.h"
 #include "support/SamplerFixture.h"
 
 namespace lm {
@@ -38,6 +39,12 @@ TEST(BenchMode, PrintsOneLine) {
     EXPECT_EQ(writeBench(f.make(), f.clock, out), 0);
     EXPECT_EQ(out.str(), "sample(): 0.000 ms/op\n");
     EXPECT_EQ(f.counters.tickReads, 210);
+}
+
+TEST(BenchMode, AnOutputThatCannotBeWrittenEndsWithStatusOne) {
+    testing::SamplerFixture f;
+    test::FullStream out;
+    EXPECT_EQ(writeBench(f.make(), f.clock, out), 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -13,7 +14,9 @@
 #include "platform/linux/desktop/DesktopEntry.h"
 #include "platform/linux/GlibPtr.h"
 #include "platform/linux/desktop/XdgAutostart.h"
+#include "support/FakeEnvironment.h"
 #include "support/FakeShellServices.h"
+#include "support/FullStream.h"
 
 namespace lm {
 namespace {
@@ -74,6 +77,35 @@ TEST_F(TempConfig, StatusFollowsTheAutostartEntry) {
         if (!c.entry.empty())
             writeEntry(c.entry);
         EXPECT_EQ(service(program).status(), c.status) << c.name;
+    }
+}
+
+// A FIFO would block --login-status for ever, a huge file would be read whole: both are
+// refused with one line and count as an entry that starts nothing.
+TEST_F(TempConfig, AnEntryThatIsNoSmallRegularFileIsRefusedAtOnce) {
+    const std::string path = root + "/autostart/ledgemeter.desktop";
+    const std::string valid = "[Desktop Entry]\nExec=" + desktop::quoteExecArgument(program) + "\n#";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "not a regular file"},
+        {"above 64 KB", [&] { writeEntry(valid + std::string(64 * 1024, 'x') + "\n"); },
+         "larger than 64 KB"},
+    };
+    for (const Case& c : cases) {
+        g_mkdir_with_parents((root + "/autostart").c_str(), 0700);
+        g_unlink(path.c_str());
+        c.make();
+        test::CapturingTextSink diagnostics;
+        XdgAutostart s(root, {"ledgemeter", "Ledge Meter", "ledgemeter"}, program, diagnostics);
+        EXPECT_EQ(s.status(), 3) << c.name;
+        EXPECT_EQ(diagnostics.writes,
+                  std::vector<std::string>{"ledgemeter: autostart entry ignored: " + path + ": " +
+                                           c.reason + "\n"})
+            << c.name;
     }
 }
 
@@ -187,8 +219,8 @@ TEST(LoginItemText, StatusWords) {
     const std::pair<int, const char*> cases[] = {
         {0, "nicht registriert"},
         {1, "aktiv"},
-        {2, "wartet auf Freigabe in den Systemeinstellungen"},
-        {3, "nicht gefunden (App nicht in /Applications?)"},
+        {2, "deaktiviert (Autostart-Eintrag abgeschaltet)"},
+        {3, "Programm nicht gefunden (Autostart-Eintrag zeigt ins Leere)"},
         {4, "unbekannt"},
         {-1, "unbekannt"},
     };
@@ -226,7 +258,7 @@ TEST(LoginCheckMode, PrintsTheReportAndUndoesItsRegistration) {
          {},
          {},
          "Status vorher: unbekannt\nBundle: /opt/lm\n"
-         "register() erfolgreich \u2013 Status: wartet auf Freigabe in den Systemeinstellungen\n"
+         "register() erfolgreich \u2013 Status: deaktiviert (Autostart-Eintrag abgeschaltet)\n"
          "wieder entfernt, Status: nicht registriert\n",
          {"register", "unregister"}},
         {"unregister fails silently",
@@ -244,7 +276,7 @@ TEST(LoginCheckMode, PrintsTheReportAndUndoesItsRegistration) {
          1,
          LoginError{"Permission denied", "g-file-error-quark", 2},
          {},
-         "Status vorher: nicht gefunden (App nicht in /Applications?)\nBundle: /opt/lm\n"
+         "Status vorher: Programm nicht gefunden (Autostart-Eintrag zeigt ins Leere)\nBundle: /opt/lm\n"
          "register() fehlgeschlagen: Permission denied\nNSDomain: g-file-error-quark code 2\n",
          {"register"}},
     };
@@ -258,6 +290,14 @@ TEST(LoginCheckMode, PrintsTheReportAndUndoesItsRegistration) {
         EXPECT_EQ(loginItemCheck(c.registerItem, service, "/opt/lm", out), 0) << c.name;
         EXPECT_EQ(out.str(), c.expected) << c.name;
         EXPECT_EQ(service.calls, c.calls) << c.name;
+    }
+}
+
+TEST(LoginItemCheck, AnOutputThatCannotBeWrittenEndsWithStatusOne) {
+    for (const bool registerItem : {false, true}) {
+        test::FakeLoginService service;
+        test::FullStream out;
+        EXPECT_EQ(loginItemCheck(registerItem, service, "/opt/lm", out), 1) << registerItem;
     }
 }
 

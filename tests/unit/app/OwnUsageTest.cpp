@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <thread>
+
 #include "app/OwnUsage.h"
 #include "platform/ProcessUsage.h"
 
@@ -41,6 +45,26 @@ TEST(OwnUsage, ThisProcess) {
     const OwnUsage u = ownUsage();
     EXPECT_GT(u.footprintBytes, 0u);
     EXPECT_GE(u.cpuSeconds, 0);
+}
+
+// Processor time the calling thread alone has used.
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+TEST(OwnUsage, CountsTheWorkOfOtherThreads) {
+    // The sampler runs on a thread of its own; a figure of the calling thread alone would
+    // leave its work out of the self-test's report.
+    const double before = ownUsage().cpuSeconds;
+    std::thread worker([] {
+        const double start = threadCpuSeconds();
+        while (threadCpuSeconds() - start < 0.3) {
+        }
+    });
+    worker.join();
+    EXPECT_GE(ownUsage().cpuSeconds - before, 0.25);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "app/SampleMode.h"
 #include "sampling/NumberText.h"
+#include "support/FullStream.h"
 #include "support/SamplerFixture.h"
 
 namespace lm {
@@ -104,6 +105,14 @@ TEST(SampleMode, RowCountForDurations) {
         const auto lines = std::count(out.begin(), out.end(), '\n');
         EXPECT_EQ(lines, 2 + c.rows) << c.seconds;
     }
+}
+
+TEST(SampleMode, AnOutputThatCannotBeWrittenEndsTheTableWithStatusOne) {
+    SamplerFixture f;
+    test::FullStream out;
+    int sleeps = 0;
+    EXPECT_EQ(writeSampleTable(5, f.make(), f.clock, [&](double) { ++sleeps; }, out), 1);
+    EXPECT_EQ(sleeps, 0) << "kept sampling for nobody";
 }
 
 TEST(SampleMode, CostIsTheSampleCallAlone) {

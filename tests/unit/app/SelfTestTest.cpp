@@ -92,9 +92,12 @@ TEST(SelfTest, LinesCarryFootprintInMebibytesAndShareOfOneCore) {
 
 TEST(SelfTest, LineFormatsFollowPrintfWidthsWithAPointInAnyLocale) {
     // GTK switches the process to the user's locale; the lines must still use a point.
+    // Without a comma locale this test would pass whatever the formatter does.
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = previous ? previous : "C";
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr)
+        << "de_DE.UTF-8 is not installed; scripts/install-deps generates it";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     EXPECT_EQ(selfTestIntermediateLine(4.6, 12.34, 1.23456),
               "  t= 5s  footprint= 12.3 MB  cpu=1.235%");
     EXPECT_EQ(selfTestIntermediateLine(105, 1234.56, 12.5),

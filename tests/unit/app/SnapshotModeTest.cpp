@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/linux/draw/CairoHandles.h"
+#include "support/FullStream.h"
 #include "support/Pixels.h"
 #include "support/TempDir.h"
 
@@ -56,6 +57,8 @@ TEST_F(SnapshotImageTest, WritesTheImageAndReportsIt) {
     ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
     EXPECT_EQ(cairo_image_surface_get_width(image), 1120);
     EXPECT_EQ(cairo_image_surface_get_height(image), 258);
+    // RGBA (colour type 6, IHDR's byte 25) although every pixel of the panel is opaque.
+    EXPECT_EQ(test::readFile(dir->file("hud.png")).substr(24, 2), std::string("\x08\x06", 2));
 }
 
 TEST_F(SnapshotImageTest, PixelsAtKnownPoints) {
@@ -157,6 +160,10 @@ struct FakeBitmaps : BitmapContextFactory {
 struct FakeFiles : FileWriter {
     std::optional<std::string> failure;
     std::vector<std::string> written;
+    std::string standardOutput;
+    bool isStandardOutput(const std::string& path) const override {
+        return path == standardOutput;
+    }
     std::optional<std::string> write(const std::string& path,
                                      std::span<const std::uint8_t> bytes) override {
         if (failure) {
@@ -181,6 +188,29 @@ TEST(SnapshotMode, RendersAtTwiceTheSizeTurnedToTheViewsSpace) {
     EXPECT_EQ(files.written, std::vector<std::string>{"out/hud.png 4"});
     EXPECT_EQ(out.str(), "snapshot: out/hud.png (1120x258)\n");
     EXPECT_EQ(err.str(), "");
+}
+
+TEST(SnapshotMode, AnImageOnStandardOutputIsFollowedByNothing) {
+    FakeBitmaps bitmaps;
+    FakeFiles files;
+    files.standardOutput = "/dev/stdout";
+    SnapshotPlatform platform{systemGraphics(), bitmaps, files};
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(snapshot("/dev/stdout", platform, out, err), 0);
+    EXPECT_EQ(files.written, std::vector<std::string>{"/dev/stdout 4"});
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "snapshot: /dev/stdout (1120x258)\n");
+}
+
+TEST(SnapshotMode, AResultLineThatCannotBeWrittenEndsWithStatusOne) {
+    FakeBitmaps bitmaps;
+    FakeFiles files;
+    SnapshotPlatform platform{systemGraphics(), bitmaps, files};
+    test::FullStream out;
+    std::ostringstream err;
+    EXPECT_EQ(snapshot("out/hud.png", platform, out, err), 1);
+    EXPECT_EQ(files.written, std::vector<std::string>{"out/hud.png 4"});
 }
 
 TEST(SnapshotMode, FailuresEndWithStatusOne) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -449,6 +450,21 @@ TEST_F(StatsViewTest, KeepsExactlyOneTrackingArea) {
     ASSERT_EQ(view->trackingAreas().size(), 1u);
     EXPECT_EQ(view->trackingAreas()[0]->options, 0x281u);
     EXPECT_EQ(view->trackingAreas()[0]->rect, Rect{});
+}
+
+TEST(GpuCaption, TheDeviceNameCutToTheColumnOrWhyThereIsNone) {
+    const struct {
+        std::optional<std::string> name;
+        std::string caption;
+    } cases[] = {
+        {std::nullopt, "keine GPU erkannt"},
+        {"", "keine GPU erkannt"},
+        {"Intel i915", "Intel i915"},
+        {"12345678901234567890", "12345678901234567890"},
+        {"NVIDIA GeForce RTX 3060 Ti", "NVIDIA GeForce RTX\u2026"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gpuCaption(c.name), c.caption) << c.name.value_or("<none>");
 }
 
 }  // namespace

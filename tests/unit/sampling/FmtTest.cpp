@@ -30,6 +30,11 @@ TEST(FmtRate, ChoosesUnitBeforeRounding) {
         {-3, "0,0", "B/s"},
         {nan, "0,0", "B/s"},
         {1536, "1,5", "KB/s"},
+        // Ties round as printf does, half to even on the binary value, never half away.
+        {10.5, "10", "B/s"},
+        {2.25, "2,2", "B/s"},
+        {9.95, "9,9", "B/s"},  // the double is just below 9.95
+        {2.25 * 1024, "2,2", "KB/s"},
     };
     for (const RateCase& c : cases) {
         Fmt::RateText r = Fmt::rate(c.rate);

@@ -74,6 +74,23 @@ TEST_F(DbusMenuTest, LayoutDescribesEveryItem) {
               "{'label': <'Beenden'>, 'enabled': <true>, 'shortcut': <[['Super', 'q']]>}");
 }
 
+// A bus client chooses the depth: every negative one (the smallest int included) lists all
+// levels, zero lists none.
+TEST_F(DbusMenuTest, LayoutDepthFromAnyClientIsSafe) {
+    const struct {
+        gint32 depth;
+        gsize children;
+    } cases[] = {{0, 0}, {1, 4}, {G_MAXINT32, 4}, {-1, 4}, {G_MININT32, 4}};
+    for (const auto& c : cases) {
+        auto r =
+            call("GetLayout", g_variant_new("(ii@as)", 0, c.depth, g_variant_new_strv(nullptr, 0)));
+        ASSERT_TRUE(r.ok()) << c.depth;
+        glib::Variant layout = glib::takeVariant(g_variant_get_child_value(r.reply.get(), 1));
+        glib::Variant children = glib::takeVariant(g_variant_get_child_value(layout.get(), 2));
+        EXPECT_EQ(g_variant_n_children(children.get()), c.children) << c.depth;
+    }
+}
+
 TEST_F(DbusMenuTest, AboutToShowRefreshesStatesBeforeReplying) {
     int opened = 0;
     menu.setWillOpenHandler([&] {

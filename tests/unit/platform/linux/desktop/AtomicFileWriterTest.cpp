@@ -1,9 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,209 @@ TEST_F(AtomicFileWriterTest, FailuresNameThePathAndTheReasonAndLeaveNothingBehin
         EXPECT_EQ(*failure, c.path + ": " + c.reason);
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"taken"}) << c.path;
     }
+}
+
+// What a path can stand for, and what writing to it must leave there.
+struct PathKind {
+    const char* name;
+    // Prepares the directory and returns the path to write to.
+    std::function<std::string(const TempDir&)> setUp;
+    // The failure's reason; nothing when the write must succeed.
+    std::optional<std::string> reason;
+    // Checks the directory afterwards, in the test's own words.
+    std::function<void(const TempDir&)> check;
+};
+
+mode_t kindOf(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
+
+ino_t inodeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+const std::string kLongName = std::string(246, 'n') + ".png";  // 250 characters
+
+// A pipe whose write end is reached by a path, as /dev/stdout is when the output is piped.
+struct PipeAtPath {
+    int ends[2] = {-1, -1};
+    PipeAtPath() { EXPECT_EQ(::pipe(ends), 0); }
+    ~PipeAtPath() {
+        ::close(ends[0]);
+        ::close(ends[1]);
+    }
+    std::string path() const { return "/proc/self/fd/" + std::to_string(ends[1]); }
+    std::string drain() {
+        ::close(ends[1]);
+        ends[1] = -1;
+        std::string got;
+        char chunk[256];
+        for (ssize_t n; (n = ::read(ends[0], chunk, sizeof chunk)) > 0;)
+            got.append(chunk, static_cast<std::size_t>(n));
+        return got;
+    }
+};
+
+TEST_F(AtomicFileWriterTest, EveryKindOfPathGetsTheBytesAndStaysWhatItWas) {
+    int fifoReader = -1;
+    PipeAtPath pipe;
+    const PathKind kinds[] = {
+        {"new path", [](const TempDir& d) { return d.file("new.png"); }, std::nullopt,
+         [](const TempDir& d) {
+             EXPECT_EQ(readFile(d.file("new.png")), "png");
+             EXPECT_EQ(d.entries(), std::vector<std::string>{"new.png"});
+         }},
+        {"regular file",
+         [](const TempDir& d) {
+             std::ofstream(d.file("old.png")) << "older and longer";
+             return d.file("old.png");
+         },
+         std::nullopt,
+         [](const TempDir& d) {
+             EXPECT_EQ(readFile(d.file("old.png")), "png");
+             EXPECT_EQ(d.entries(), std::vector<std::string>{"old.png"});
+         }},
+        {"symbolic link",
+         [](const TempDir& d) {
+             std::filesystem::create_directory(d.path() / "dotfiles");
+             std::ofstream(d.file("dotfiles/real.png")) << "older and longer";
+             std::filesystem::create_symlink("dotfiles/real.png", d.path() / "link.png");
+             return d.file("link.png");
+         },
+         std::nullopt,
+         [](const TempDir& d) {
+             EXPECT_EQ(kindOf(d.file("link.png")), S_IFLNK);
+             EXPECT_EQ(readFile(d.file("dotfiles/real.png")), "png");
+             EXPECT_EQ(d.entries(), (std::vector<std::string>{"dotfiles", "link.png"}));
+         }},
+        {"dangling symbolic link",
+         [](const TempDir& d) {
+             std::filesystem::create_symlink("later.png", d.path() / "link.png");
+             return d.file("link.png");
+         },
+         std::nullopt,
+         [](const TempDir& d) {
+             EXPECT_EQ(kindOf(d.file("link.png")), S_IFLNK);
+             EXPECT_EQ(readFile(d.file("later.png")), "png");
+         }},
+        {"FIFO",
+         [&fifoReader](const TempDir& d) {
+             const std::string fifo = d.file("fifo");
+             EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+             // The reader is there before the write, as `cat fifo &` would be; it never
+             // blocks, so a writer that replaces the FIFO fails the test instead of hanging it.
+             fifoReader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+             EXPECT_GE(fifoReader, 0);
+             return fifo;
+         },
+         std::nullopt,
+         [&fifoReader](const TempDir& d) {
+             char got[16] = {};
+             const ssize_t n = ::read(fifoReader, got, sizeof got);
+             ::close(fifoReader);
+             EXPECT_EQ(std::string(got, n > 0 ? static_cast<std::size_t>(n) : 0), "png");
+             EXPECT_EQ(kindOf(d.file("fifo")), S_IFIFO);
+             EXPECT_EQ(d.entries(), std::vector<std::string>{"fifo"});
+         }},
+        {"pipe reached by a path", [&pipe](const TempDir&) { return pipe.path(); },
+         std::nullopt,
+         [&pipe](const TempDir& d) {
+             EXPECT_EQ(pipe.drain(), "png");
+             EXPECT_TRUE(d.entries().empty());
+         }},
+        {"read-only file",
+         [](const TempDir& d) {
+             std::ofstream(d.file("locked.png")) << "old";
+             ::chmod(d.file("locked.png").c_str(), 0444);
+             return d.file("locked.png");
+         },
+         "Permission denied",
+         [](const TempDir& d) {
+             EXPECT_EQ(readFile(d.file("locked.png")), "old");
+             EXPECT_EQ(d.entries(), std::vector<std::string>{"locked.png"});
+         }},
+        {"read-only file behind a link",
+         [](const TempDir& d) {
+             std::ofstream(d.file("locked.png")) << "old";
+             ::chmod(d.file("locked.png").c_str(), 0444);
+             std::filesystem::create_symlink("locked.png", d.path() / "link.png");
+             return d.file("link.png");
+         },
+         "Permission denied",
+         [](const TempDir& d) { EXPECT_EQ(readFile(d.file("locked.png")), "old"); }},
+        {"250-character name, new", [](const TempDir& d) { return d.file(kLongName); },
+         std::nullopt,
+         [](const TempDir& d) {
+             EXPECT_EQ(readFile(d.file(kLongName)), "png");
+             EXPECT_EQ(d.entries(), std::vector<std::string>{kLongName});
+         }},
+        {"250-character name, replaced",
+         [](const TempDir& d) {
+             std::ofstream(d.file(kLongName)) << "old";
+             return d.file(kLongName);
+         },
+         std::nullopt,
+         [](const TempDir& d) {
+             EXPECT_EQ(readFile(d.file(kLongName)), "png");
+             EXPECT_EQ(d.entries(), std::vector<std::string>{kLongName});
+         }},
+        {"hard link",
+         [](const TempDir& d) {
+             std::ofstream(d.file("a.png")) << "older and longer";
+             std::filesystem::create_hard_link(d.file("a.png"), d.file("b.png"));
+             return d.file("a.png");
+         },
+         std::nullopt,
+         [](const TempDir& d) {
+             EXPECT_EQ(readFile(d.file("b.png")), "png");
+             EXPECT_EQ(inodeOf(d.file("a.png")), inodeOf(d.file("b.png")));
+             EXPECT_EQ(d.entries(), (std::vector<std::string>{"a.png", "b.png"}));
+         }},
+        {"device that refuses the bytes",
+         [](const TempDir& d) {
+             // A node of its own, so that a faulty writer running as root replaces no
+             // device of the machine.
+             const std::string full = d.file("full");
+             if (::mknod(full.c_str(), S_IFCHR | 0600, ::makedev(1, 7)) == 0)
+                 return full;
+             EXPECT_NE(::geteuid(), 0u) << "root could not make a device node";
+             return std::string("/dev/full");
+         },
+         "No space left on device",
+         [](const TempDir& d) {
+             EXPECT_EQ(kindOf(d.entries().empty() ? "/dev/full" : d.file("full")), S_IFCHR);
+             EXPECT_LE(d.entries().size(), 1u);
+         }},
+    };
+    for (const PathKind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        TempDir each;
+        const std::string path = kind.setUp(each);
+        const std::optional<std::string> failure = writer->write(path, bytes("png"));
+        if (kind.reason) {
+            EXPECT_EQ(failure, path + ": " + *kind.reason);
+        } else {
+            EXPECT_EQ(failure, std::nullopt);
+        }
+        kind.check(each);
+    }
+}
+
+// Root may hand a file to its owner; a replaced file must not become root's.
+TEST_F(AtomicFileWriterTest, AReplacedFileKeepsItsOwner) {
+    const std::string path = dir.file("theirs.png");
+    std::ofstream(path) << "old";
+    if (::chown(path.c_str(), 4321, 4321) != 0) {
+        GTEST_SKIP() << "only root can give a file away";
+    }
+    EXPECT_EQ(writer->write(path, bytes("png")), std::nullopt);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4321u);
+    EXPECT_EQ(readFile(path), "png");
 }
 
 TEST_F(AtomicFileWriterTest, RelativePathIsTakenFromTheCurrentDirectory) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <glib.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -98,6 +102,145 @@ TEST(KeyFileSettings, FailedSaveReportsFalseAndLeavesEverythingAsItWas) {
     KeyFileSettings noDirectory(blocked.path.string());
     EXPECT_FALSE(noDirectory.setBool("menuBarReadout", true));
     EXPECT_EQ(noDirectory.boolForKey("menuBarReadout"), std::nullopt);
+}
+
+TEST(KeyFileSettings, TextKeysRoundTripBesideTheOthers) {
+    TempRoot root;
+    root.write("[ledgemeter]\nmenuBarReadout=true\n");
+    KeyFileSettings settings(root.path.string());
+    EXPECT_EQ(settings.stringForKey("notch"), std::nullopt);
+    ASSERT_TRUE(settings.setString("notch", "200x32"));
+    EXPECT_EQ(KeyFileSettings(root.path.string()).stringForKey("notch"), "200x32");
+    EXPECT_EQ(settings.boolForKey("menuBarReadout"), true);
+    ASSERT_TRUE(settings.removeKey("notch"));
+    EXPECT_EQ(settings.stringForKey("notch"), std::nullopt);
+    EXPECT_EQ(settings.boolForKey("menuBarReadout"), true);
+    // Removing what is not there neither fails nor creates a file.
+    TempRoot empty;
+    EXPECT_TRUE(KeyFileSettings(empty.path.string()).removeKey("notch"));
+    EXPECT_FALSE(fs::exists(empty.path / "ledgemeter"));
+}
+
+// Runs the default main context until `done` or `rounds` times 10 ms have passed.
+bool spinUntil(const std::function<bool()>& done, int rounds = 300) {
+    for (int i = 0; i < rounds && !done(); ++i) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        g_usleep(10000);
+    }
+    return done();
+}
+
+TEST(KeyFileSettings, TellsOfAChangeByAnotherWriterAndStopsWhenAsked) {
+    TempRoot root;
+    root.write("[ledgemeter]\n");
+    KeyFileSettings watched(root.path.string());
+    int changes = 0;
+    watched.setChangedHandler([&] { ++changes; });
+    spinUntil([] { return false; }, 20);  // let the watch settle
+    changes = 0;
+    // Another process's atomic save: a new file renamed over the old one.
+    ASSERT_TRUE(KeyFileSettings(root.path.string()).setString("notch", "200x32"));
+    EXPECT_TRUE(spinUntil([&] { return changes > 0; }));
+
+    watched.setChangedHandler({});
+    spinUntil([] { return false; }, 20);
+    changes = 0;
+    ASSERT_TRUE(KeyFileSettings(root.path.string()).setString("notch", "100x20"));
+    spinUntil([] { return false; }, 30);
+    EXPECT_EQ(changes, 0);
+}
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A valid file padded with a comment to the given size.
+std::string paddedTo(std::size_t size) {
+    std::string text = "[ledgemeter]\nmenuBarReadout=true\n#";
+    text.append(size - text.size() - 1, 'x');
+    return text + "\n";
+}
+
+TEST(KeyFileSettings, FilesAbove64KBAreCorruptAndReplacedOnSave) {
+    struct Case {
+        std::size_t size;
+        std::optional<bool> read;
+    };
+    for (const Case& c : {Case{64 * 1024, true}, Case{64 * 1024 + 1, std::nullopt}}) {
+        TempRoot root;
+        root.write(paddedTo(c.size));
+        test::CapturingTextSink diagnostics;
+        KeyFileSettings settings(root.path.string(), diagnostics);
+        EXPECT_EQ(settings.boolForKey("menuBarReadout"), c.read) << c.size;
+        EXPECT_EQ(diagnostics.writes.size(), c.read ? 0u : 1u) << c.size;
+    }
+    TempRoot root;
+    root.write(paddedTo(10 * 1024 * 1024));
+    test::CapturingTextSink diagnostics;
+    KeyFileSettings settings(root.path.string(), diagnostics);
+    ASSERT_TRUE(settings.setBool("menuBarReadout", false));
+    EXPECT_EQ(settings.boolForKey("menuBarReadout"), false);
+    EXPECT_LT(fs::file_size(settings.filePath()), 100u);
+}
+
+// A FIFO would block the first read for ever; it is refused at once and left in place.
+TEST(KeyFileSettings, AFifoIsRefusedWithoutWaitingAndNeverReplaced) {
+    TempRoot root;
+    fs::create_directories(root.path / "ledgemeter");
+    const fs::path fifo = root.path / "ledgemeter" / "settings.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    test::CapturingTextSink diagnostics;
+    KeyFileSettings settings(root.path.string(), diagnostics);
+    EXPECT_EQ(settings.boolForKey("menuBarReadout"), std::nullopt);
+    EXPECT_FALSE(settings.setBool("menuBarReadout", true));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(diagnostics.writes,
+              (std::vector<std::string>{
+                  "ledgemeter: settings ignored: " + fifo.string() + ": not a regular file\n",
+                  "ledgemeter: setting not saved: " + fifo.string() + ": not a regular file\n"}));
+}
+
+// A dotfiles setup links the settings into a repository; a save must keep the link.
+TEST(KeyFileSettings, ASymlinkedFileIsWrittenThroughTheLink) {
+    TempRoot root;
+    fs::create_directories(root.path / "dotfiles");
+    std::ofstream(root.path / "dotfiles" / "ledgemeter.ini") << "# mine\n[ledgemeter]\nother=42\n";
+    fs::create_directories(root.path / "ledgemeter");
+    const fs::path link = root.path / "ledgemeter" / "settings.ini";
+    fs::create_symlink("../dotfiles/ledgemeter.ini", link);
+    KeyFileSettings settings(root.path.string());
+    ASSERT_TRUE(settings.setBool("menuBarReadout", true));
+    EXPECT_TRUE(fs::is_symlink(link));
+    const std::string text = readAll(root.path / "dotfiles" / "ledgemeter.ini");
+    EXPECT_NE(text.find("menuBarReadout=true"), std::string::npos) << text;
+    EXPECT_NE(text.find("other=42"), std::string::npos) << text;
+    EXPECT_EQ(settings.boolForKey("menuBarReadout"), true);
+}
+
+// A save that keeps failing is told once per reason, not at every toggle.
+TEST(KeyFileSettings, AFailedSaveIsToldOnce) {
+    TempRoot root;
+    fs::create_directories(root.path / "ledgemeter" / "settings.ini");
+    test::CapturingTextSink diagnostics;
+    KeyFileSettings settings(root.path.string(), diagnostics);
+    for (bool value : {true, false, true})
+        EXPECT_FALSE(settings.setBool("menuBarReadout", value));
+    ASSERT_EQ(diagnostics.writes.size(), 1u);
+    EXPECT_EQ(diagnostics.writes[0], "ledgemeter: setting not saved: " +
+                                         settings.filePath() + ": not a regular file\n");
+
+    TempRoot blocked;
+    std::ofstream(blocked.path / "ledgemeter") << "x";
+    test::CapturingTextSink noDirectory;
+    KeyFileSettings nowhere(blocked.path.string(), noDirectory);
+    EXPECT_FALSE(nowhere.setBool("menuBarReadout", true));
+    EXPECT_FALSE(nowhere.setBool("menuBarReadout", false));
+    EXPECT_EQ(noDirectory.writes,
+              std::vector<std::string>{"ledgemeter: setting not saved: " +
+                                       (blocked.path / "ledgemeter").string() +
+                                       ": Not a directory\n"});
 }
 
 // Where the settings and the autostart entry live: only an absolute XDG_CONFIG_HOME counts.

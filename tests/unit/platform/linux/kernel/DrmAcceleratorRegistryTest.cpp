@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/linux/kernel/DrmAcceleratorRegistry.h"
 #include "support/FakeNvml.h"
 #include "support/SteppingClock.h"
@@ -194,6 +199,65 @@ TEST(DrmAcceleratorRegistry, HandlesAnswerUntilReleasedOrUnreadable) {
     EXPECT_TRUE(reg.performanceStatistics(b));
     r.sys.write("class/drm/card0/device/gpu_busy_percent", "");
     EXPECT_FALSE(reg.performanceStatistics(b)) << "a counter that no longer reads";
+}
+
+TEST(GraphicsDeviceName, NamesTheFirstCardByItsSource) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // relative to class/drm
+        std::vector<std::pair<std::string, std::string>> driverLinks;  // card -> driver name
+        std::map<unsigned, std::string> nvmlNames;
+        std::optional<std::string> name;
+    } cases[] = {
+        {"no card, no NVML", {}, {}, {}, std::nullopt},
+        {"Intel vendor and driver",
+         {{"card0/device/vendor", "0x8086\n"}},
+         {{"card0", "i915"}},
+         {},
+         "Intel i915"},
+        {"the first card in number order",
+         {{"card1/device/vendor", "0x1002\n"}, {"card0/device/vendor", "0x8086\n"}},
+         {{"card1", "amdgpu"}, {"card0", "xe"}},
+         {},
+         "Intel xe"},
+        {"unknown vendor: the driver alone",
+         {{"card0/device/vendor", "0xabcd\n"}},
+         {{"card0", "asahi"}},
+         {},
+         "asahi"},
+        {"NVIDIA's driver: NVML's name",
+         {{"card0/device/vendor", "0x10de\n"}},
+         {{"card0", "nvidia"}},
+         {{0, "NVIDIA GeForce RTX 3060"}},
+         "NVIDIA GeForce RTX 3060"},
+        {"NVIDIA without a name from NVML",
+         {{"card0/device/vendor", "0x10de\n"}},
+         {{"card0", "nvidia"}},
+         {},
+         "NVIDIA nvidia"},
+        {"no card but NVML (no modesetting)", {}, {}, {{0, "Tesla T4"}}, "Tesla T4"},
+        {"nouveau is not asked through NVML",
+         {{"card0/device/vendor", "0x10de\n"}},
+         {{"card0", "nouveau"}},
+         {{0, "never asked"}},
+         "NVIDIA nouveau"},
+    };
+    for (const Case& c : cases) {
+        TempTree sys;
+        sys.makeDirectory("class/drm");
+        for (const auto& [file, text] : c.files)
+            sys.write("class/drm/" + file, text);
+        for (const auto& [card, driver] : c.driverLinks) {
+            sys.makeDirectory("bus/drivers/" + driver);
+            sys.link("class/drm/" + card + "/device/driver", sys.path() + "/bus/drivers/" + driver);
+        }
+        FakeNvmlState nvml;
+        for (const auto& [index, name] : c.nvmlNames) {
+            nvml.utilizationByIndex[index] = 0;
+            nvml.nameByIndex[index] = name;
+        }
+        EXPECT_EQ(graphicsDeviceName(sys.path(), nvml.loader()), c.name) << c.what;
+    }
 }
 
 }  // namespace

@@ -8,37 +8,6 @@
 namespace lm {
 namespace {
 
-struct NotchCase {
-    const char* name;
-    const char* text;
-    std::optional<Size> expected;
-};
-
-class NotchSizeParse : public testing::TestWithParam<NotchCase> {};
-
-TEST_P(NotchSizeParse, AcceptsOnlyTwoPositiveFiniteNumbers) {
-    EXPECT_EQ(parseNotchSize(GetParam().text), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, NotchSizeParse,
-                         testing::Values(NotchCase{"plain", "200x32", Size{200, 32}},
-                                         NotchCase{"fractional", "200.5x32.25", Size{200.5, 32.25}},
-                                         NotchCase{"exponent", "1e2x3", Size{100, 3}},
-                                         NotchCase{"zeroWidth", "0x32", std::nullopt},
-                                         NotchCase{"negativeHeight", "200x-32", std::nullopt},
-                                         NotchCase{"capitalX", "200X32", std::nullopt},
-                                         NotchCase{"noHeight", "200x", std::nullopt},
-                                         NotchCase{"noWidth", "x32", std::nullopt},
-                                         NotchCase{"leadingBlank", " 200x32", std::nullopt},
-                                         NotchCase{"trailingBlank", "200x32 ", std::nullopt},
-                                         NotchCase{"threeParts", "200x32x1", std::nullopt},
-                                         NotchCase{"hexLooking", "0x10x32", std::nullopt},
-                                         NotchCase{"infinite", "infx32", std::nullopt},
-                                         NotchCase{"notANumber", "200xnan", std::nullopt},
-                                         NotchCase{"comma", "200,5x32", std::nullopt},
-                                         NotchCase{"empty", "", std::nullopt}),
-                         [](const auto& info) { return info.param.name; });
-
 struct DpiCase {
     const char* name;
     const char* resources;

@@ -1,0 +1,107 @@
+#include "app/CommandLineModes.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/Modes.h"
+
+namespace lm {
+
+const char* programVersion() {
+    return LEDGEMETER_VERSION;
+}
+
+std::string usageText() {
+    return "Aufruf: ledgemeter [SCHALTER]\n"
+           "\n"
+           "Ohne Schalter startet Ledge Meter: das HUD an der Notch und das Symbol im\n"
+           "Infobereich. L\u00e4uft es schon, bleibt es bei der einen Instanz.\n"
+           "\n"
+           "  --sample N             N Sekunden lang jede Sekunde eine Zeile Live-Werte\n"
+           "  --bench                mittlere Dauer einer Messung\n"
+           "  --snapshot DATEI.png   das HUD mit festen Vorf\u00fchrwerten als PNG (ohne Display)\n"
+           "  --login-status         Stand des Autostart-Eintrags\n"
+           "  --login-register       Autostart-Eintrag anlegen und wieder entfernen (Probe)\n"
+           "  --toggle               HUD der laufenden Instanz auf- oder zuklappen\n"
+           "  --toggle-pin           HUD der laufenden Instanz anheften oder l\u00f6sen\n"
+           "  --quit                 laufende Instanz beenden\n"
+           "  --set-notch BxH|none   Notch-Gr\u00f6\u00dfe in Punkten speichern (z. B. 200x32)\n"
+           "                         oder die gespeicherte entfernen\n"
+           "  --help                 diese Hilfe\n"
+           "  --version              Versionsnummer\n"
+           "\n"
+           "Umgebung:\n"
+           "  LEDGEMETER_NOTCH=BxH   Notch f\u00fcr diesen Lauf (vor Einstellung und Erkennung)\n"
+           "  LEDGEMETER_PIN=1       HUD beim Start angeheftet\n"
+           "  LEDGEMETER_FAKEHOVER=1 HUD \u00f6ffnet 1 s nach dem Start, klappt nach 4 s zu\n"
+           "  LEDGEMETER_SELFTEST=S  nach S Sekunden den eigenen Verbrauch melden und enden\n"
+           "  LEDGEMETER_DEBUG=1     Diagnosezeilen zu Bildschirm, Zeiger und Panel\n"
+           "\n"
+           "Einstellung: notch=BxH in $XDG_CONFIG_HOME/ledgemeter/settings.ini\n"
+           "(~/.config/ledgemeter/settings.ini), geschrieben von --set-notch.\n";
+}
+
+const char* remoteSwitch(RemoteCommand command) {
+    switch (command) {
+        case RemoteCommand::ToggleHud:
+            return "--toggle";
+        case RemoteCommand::TogglePin:
+            return "--toggle-pin";
+        case RemoteCommand::Quit:
+            return "--quit";
+    }
+    return "";
+}
+
+int remoteCommand(RemoteCommand command, const RemoteSender& send, TextSink& err) {
+    std::string error;
+    switch (send(command, error)) {
+        case RemoteResult::Delivered:
+            return 0;
+        case RemoteResult::NotRunning:
+            err.write("ledgemeter: Ledge Meter l\u00e4uft nicht\n");
+            return 1;
+        case RemoteResult::NoBus:
+            err.write(std::string("ledgemeter: ") + remoteSwitch(command) +
+                      " braucht einen D-Bus-Sitzungsbus, und es ist keiner erreichbar\n");
+            return 1;
+        case RemoteResult::Failed:
+            break;
+    }
+    err.write(std::string("ledgemeter: ") + remoteSwitch(command) + ": " + error + "\n");
+    return 1;
+}
+
+namespace {
+
+[[noreturn]] void writeAndExit(std::FILE* stream, const std::string& text, int status) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+    std::exit(status);
+}
+
+}  // namespace
+
+void runHelp() {
+    writeAndExit(stdout, usageText(), 0);
+}
+
+void runVersion() {
+    writeAndExit(stdout, std::string("ledgemeter ") + programVersion() + "\n", 0);
+}
+
+void runMissingValue(const std::string& flag) {
+    writeAndExit(stderr, "ledgemeter: " + flag + " braucht einen Wert\n\n" + usageText(), 2);
+}
+
+void runRemote(RemoteCommand command) {
+    const Environment& environment = processEnvironment();
+    std::exit(remoteCommand(
+        command,
+        [&environment](RemoteCommand c, std::string& error) {
+            return sendRemoteCommand(environment, c, error);
+        },
+        standardError()));
+}
+
+}  // namespace lm

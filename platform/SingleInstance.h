@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Environment.h"
+
+namespace lm {
+
+// What another start of the program asks the running instance to do.
+enum class RemoteCommand { ToggleHud, TogglePin, Quit };
+
+// The rule that one instance runs per user session, and the door through which other starts
+// reach it: a well-known name on the session bus, or a lock file when there is no bus.
+class InstanceClaim {
+  public:
+    enum class Outcome { First, AlreadyRunning };
+    virtual ~InstanceClaim() = default;
+
+    // Asks once, from the main loop. `decided` is called exactly once on the main loop (it may
+    // be before claim returns); as the first instance `command` then receives every remote
+    // command until the claim is destroyed. A bus that never answers does not hold the start
+    // up: after a short wait the lock file decides.
+    virtual void claim(std::function<void(Outcome)> decided,
+                       std::function<void(RemoteCommand)> command) = 0;
+};
+
+std::unique_ptr<InstanceClaim> makeInstanceClaim(const Environment& environment);
+
+// Sends a command to the running instance and waits for its answer.
+enum class RemoteResult { Delivered, NotRunning, NoBus, Failed };
+RemoteResult sendRemoteCommand(const Environment& environment, RemoteCommand command,
+                               std::string& error);
+
+}  // namespace lm

@@ -1,0 +1,220 @@
+#include "platform/SingleInstance.h"
+
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <sys/file.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/linux/GLibHandles.h"
+#include "platform/linux/GlibPtr.h"
+#include "platform/linux/UniqueFd.h"
+#include "platform/linux/dbus/SessionBus.h"
+
+namespace lm {
+
+namespace {
+
+using linux_platform::UniqueFd;
+
+constexpr const char* kBusName = "org.ledgemeter.LedgeMeter";
+constexpr const char* kObjectPath = "/org/ledgemeter/LedgeMeter";
+constexpr const char* kInterface = "org.ledgemeter.LedgeMeter";
+constexpr const char* kIntrospection = R"xml(<node>
+  <interface name="org.ledgemeter.LedgeMeter">
+    <method name="ToggleHud"/>
+    <method name="TogglePin"/>
+    <method name="Quit"/>
+  </interface>
+</node>)xml";
+
+struct Method {
+    const char* name;
+    RemoteCommand command;
+};
+constexpr Method kMethods[] = {
+    {"ToggleHud", RemoteCommand::ToggleHud},
+    {"TogglePin", RemoteCommand::TogglePin},
+    {"Quit", RemoteCommand::Quit},
+};
+
+// A bus that takes the connection but never answers must not keep the HUD away for good.
+constexpr guint kBusPatienceMs = 3000;
+// A running instance that does not answer a remote switch within this is taken as hung.
+constexpr int kCallTimeoutMs = 5000;
+
+constexpr auto kConnectionFlags = static_cast<GDBusConnectionFlags>(
+    G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+
+std::string lockPath(const Environment& environment) {
+    const auto runtime = environment.get("XDG_RUNTIME_DIR");
+    const std::string folder = runtime && !runtime->empty() ? *runtime : g_get_user_runtime_dir();
+    return folder + "/ledgemeter.lock";
+}
+
+class BusInstanceClaim final : public InstanceClaim {
+  public:
+    BusInstanceClaim(std::string address, std::string lockPath)
+        : address_(std::move(address)),
+          lockPath_(std::move(lockPath)),
+          cancellable_(g_cancellable_new()),
+          node_(g_dbus_node_info_new_for_xml(kIntrospection, nullptr)) {}
+
+    ~BusInstanceClaim() override {
+        g_cancellable_cancel(cancellable_.get());
+        patience_.reset();
+        if (ownerId_)
+            g_bus_unown_name(ownerId_);
+        if (registration_)
+            g_dbus_connection_unregister_object(connection_.get(), registration_);
+        // The reply to a last Quit is still queued; the caller waits for it.
+        if (connection_)
+            g_dbus_connection_flush_sync(connection_.get(), nullptr, nullptr);
+    }
+    BusInstanceClaim(const BusInstanceClaim&) = delete;
+    BusInstanceClaim& operator=(const BusInstanceClaim&) = delete;
+
+    void claim(std::function<void(Outcome)> decided,
+               std::function<void(RemoteCommand)> command) override {
+        decided_ = std::move(decided);
+        command_ = std::move(command);
+        if (address_.empty() || !node_)
+            return decideByLock();
+        patience_ = SourceId(g_timeout_add(kBusPatienceMs, &BusInstanceClaim::onPatienceOver, this));
+        g_dbus_connection_new_for_address(address_.c_str(), kConnectionFlags, nullptr,
+                                          cancellable_.get(), &BusInstanceClaim::onConnected, this);
+    }
+
+  private:
+    void decide(Outcome outcome) {
+        if (!decided_)
+            return;
+        patience_.reset();
+        auto decided = std::move(decided_);
+        decided_ = nullptr;
+        decided(outcome);
+    }
+
+    // Without a bus, an exclusive lock on a file in the user's runtime folder keeps the one
+    // instance; the kernel releases it when the process ends, however it ends.
+    void decideByLock() {
+        lock_ = UniqueFd(::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        if (lock_ && ::flock(lock_.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            return decide(Outcome::AlreadyRunning);
+        // A lock that cannot be made at all never keeps the program from running.
+        decide(Outcome::First);
+    }
+
+    static gboolean onPatienceOver(gpointer data) {
+        auto* self = static_cast<BusInstanceClaim*>(data);
+        self->patience_.release();
+        self->decideByLock();
+        return G_SOURCE_REMOVE;
+    }
+
+    static void onConnected(GObject*, GAsyncResult* result, gpointer data) {
+        glib::ErrorSlot error;
+        glib::Object<GDBusConnection> connection(
+            g_dbus_connection_new_for_address_finish(result, error.out()));
+        // Cancelled: the claim is gone, and `data` with it.
+        if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED))
+            return;
+        auto* self = static_cast<BusInstanceClaim*>(data);
+        if (!connection)
+            return self->decideByLock();
+        self->connection_ = std::move(connection);
+        self->attach();
+    }
+
+    // The object first, so a command sent the moment the name is ours finds it.
+    void attach() {
+        static const GDBusInterfaceVTable vtable = {&BusInstanceClaim::onMethodCall, nullptr,
+                                                    nullptr, {}};
+        registration_ = g_dbus_connection_register_object(
+            connection_.get(), kObjectPath, node_->interfaces[0], &vtable, this, nullptr, nullptr);
+        ownerId_ = g_bus_own_name_on_connection(
+            connection_.get(), kBusName, G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
+            &BusInstanceClaim::onNameAcquired, &BusInstanceClaim::onNameLost, this, nullptr);
+    }
+
+    static void onNameAcquired(GDBusConnection*, const gchar*, gpointer data) {
+        static_cast<BusInstanceClaim*>(data)->decide(Outcome::First);
+    }
+
+    // Before a decision: another process holds the name. After it (the bus went away): the
+    // instance keeps running, only unreachable.
+    static void onNameLost(GDBusConnection* connection, const gchar*, gpointer data) {
+        auto* self = static_cast<BusInstanceClaim*>(data);
+        if (!connection)
+            return self->decideByLock();
+        self->decide(Outcome::AlreadyRunning);
+    }
+
+    static void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                             const gchar* method, GVariant*, GDBusMethodInvocation* invocation,
+                             gpointer data) {
+        auto* self = static_cast<BusInstanceClaim*>(data);
+        for (const Method& m : kMethods) {
+            if (g_strcmp0(method, m.name) != 0)
+                continue;
+            // The answer goes out first: Quit ends the loop that would send it.
+            g_dbus_method_invocation_return_value(invocation, nullptr);
+            if (self->command_)
+                self->command_(m.command);
+            return;
+        }
+        g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR,
+                                              G_DBUS_ERROR_UNKNOWN_METHOD, "no method %s", method);
+    }
+
+    std::string address_;
+    std::string lockPath_;
+    std::function<void(Outcome)> decided_;
+    std::function<void(RemoteCommand)> command_;
+    glib::Object<GCancellable> cancellable_;
+    glib::NodeInfo node_;
+    glib::Object<GDBusConnection> connection_;
+    guint registration_ = 0;
+    guint ownerId_ = 0;
+    SourceId patience_;
+    UniqueFd lock_;
+};
+
+}  // namespace
+
+std::unique_ptr<InstanceClaim> makeInstanceClaim(const Environment& environment) {
+    return std::make_unique<BusInstanceClaim>(sessionBusAddress(environment),
+                                              lockPath(environment));
+}
+
+RemoteResult sendRemoteCommand(const Environment& environment, RemoteCommand command,
+                               std::string& error) {
+    const std::string address = sessionBusAddress(environment);
+    if (address.empty())
+        return RemoteResult::NoBus;
+    glib::ErrorSlot failure;
+    glib::Object<GDBusConnection> connection(g_dbus_connection_new_for_address_sync(
+        address.c_str(), kConnectionFlags, nullptr, nullptr, failure.out()));
+    if (!connection)
+        return RemoteResult::NoBus;
+    const char* method = "";
+    for (const Method& m : kMethods) {
+        if (m.command == command)
+            method = m.name;
+    }
+    glib::Variant reply(g_dbus_connection_call_sync(
+        connection.get(), kBusName, kObjectPath, kInterface, method, nullptr, nullptr,
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, failure.out()));
+    if (reply)
+        return RemoteResult::Delivered;
+    if (g_error_matches(failure.get(), G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+        g_error_matches(failure.get(), G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER))
+        return RemoteResult::NotRunning;
+    glib::Error owned = failure.release();
+    g_dbus_error_strip_remote_error(owned.get());
+    error = owned->message;
+    return RemoteResult::Failed;
+}
+
+}  // namespace lm
