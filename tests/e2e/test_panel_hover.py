@@ -58,7 +58,7 @@ def test(binary):
 
         status = program.terminate()
         check(status == 0, "exit status %d after SIGTERM" % status)
-        remaining = x.run("xdotool", "search", "--class", "ledgemeter", check_status=False)
+        remaining = x.run("xdotool", "search", "--classname", "ledgemeter", check_status=False)
         check(remaining.strip() == "", "the panel window outlived the program")
 
 

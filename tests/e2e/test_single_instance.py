@@ -89,7 +89,7 @@ def check_on_bus(binary, x, home):
             check(second.returncode == 0 and second.stderr == RUNNING + "\n",
                   "second start: %r" % (second,))
             check(program.process.poll() is None, "the first instance ended")
-            windows = x.run("xdotool", "search", "--class", "ledgemeter", check_status=False).split()
+            windows = x.run("xdotool", "search", "--classname", "ledgemeter", check_status=False).split()
             check(len(windows) == 1, "windows after a second start: %r" % windows)
 
             for args, geometry in ((["--toggle"], EXPANDED), (["--toggle"], COLLAPSED),

@@ -91,6 +91,50 @@ class XServer:
         self.stop()
 
 
+class Screenshot:
+    """The root window's pixels at one moment."""
+
+    def __init__(self, server):
+        out = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
+                             env=server.env(), capture_output=True, check=True).stdout
+        self.width = int(SCREEN.split("x")[0])
+        self.data = out
+
+    def pixel(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.data[i:i + 3])
+
+
+def rgb(text):
+    """"3366cc" as (0x33, 0x66, 0xcc)."""
+    return tuple(int(text[i:i + 2], 16) for i in (0, 2, 4))
+
+
+class TestClient:
+    """The x_test_client helper beside the binary, holding a window or a pointer grab until
+    release() or the end of the with block."""
+
+    def __init__(self, binary, server, *args):
+        helper = os.path.join(os.path.dirname(binary), "x_test_client")
+        self.process = subprocess.Popen([helper] + [str(a) for a in args], env=server.env(),
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        line = self.process.stdout.readline()
+        if line.strip() != "ready":
+            self.process.kill()
+            raise Failure("x_test_client %s did not start" % " ".join(map(str, args)))
+
+    def release(self):
+        if self.process.poll() is None:
+            self.process.stdin.close()
+            self.process.wait(timeout=10)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.release()
+
+
 class Program:
     """The binary on the given server, with its own configuration directory."""
 
@@ -121,7 +165,7 @@ class Program:
     def window(self, timeout=10.0):
         """The panel's window id (mapped or not), or None."""
         def find():
-            out = self.server.run("xdotool", "search", "--class", "ledgemeter",
+            out = self.server.run("xdotool", "search", "--classname", "ledgemeter",
                                   check_status=False).split()
             return out[0] if out else None
         return wait_for(find, timeout)

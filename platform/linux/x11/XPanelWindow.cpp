@@ -1,13 +1,14 @@
 #include "platform/linux/x11/XPanelWindow.h"
 
 #include <cairo-xcb.h>
+#include <xcb/shape.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <string>
 
 #include "platform/linux/loop/EventSource.h"
+#include "platform/linux/x11/AlphaShape.h"
 
 namespace lm {
 
@@ -15,6 +16,20 @@ namespace {
 
 // About one frame of a 60 Hz display.
 constexpr guint kAnimationStepMs = 16;
+// Below GTK's redraw priority's neighbours, above ordinary idle work.
+constexpr gint kRedrawPriority = G_PRIORITY_HIGH_IDLE + 10;
+// Another window that also keeps itself on top would make every restack answer the other's;
+// restacks come at most this often, so such a fight costs a few requests a second.
+constexpr guint kRestackGapMs = 200;
+// How often the pointer is looked at while another client has grabbed it: soon enough for
+// the collapse delay to start about when it would have without the grab.
+constexpr guint kGrabFollowMs = 50;
+// A compositing manager announces itself before it redirects the windows into its own
+// pictures, and some read a window's shape only when it is mapped: one that came while the
+// panel had no shape would never show it. The panel maps itself again once the manager
+// has had time to set up (twice, since a busy one takes its time) and draws itself again.
+constexpr guint kCompositorSettleMs[] = {300, 1500};
+
 
 xcb_visualtype_t* findVisual(xcb_screen_t* screen, std::uint8_t depth, xcb_visualid_t id) {
     for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
@@ -28,41 +43,55 @@ xcb_visualtype_t* findVisual(xcb_screen_t* screen, std::uint8_t depth, xcb_visua
     return nullptr;
 }
 
-// A compositing manager owns the _NET_WM_CM_S<screen> selection while it runs.
-bool hasCompositingManager(XConnection& x) {
-    int index = 0;
-    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(x.get()));
-         it.rem && it.data->root != x.root(); xcb_screen_next(&it))
-        ++index;
-    const std::string name = "_NET_WM_CM_S" + std::to_string(index);
-    XcbPtr<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
-        x.get(), xcb_get_selection_owner(x.get(), x.atom(name.c_str())), nullptr));
-    return owner && owner->owner != XCB_NONE;
+double lerp(double a, double b, double p) {
+    return a + (b - a) * p;
+}
+
+Rect lerp(const Rect& a, const Rect& b, double p) {
+    return {lerp(a.x, b.x, p), lerp(a.y, b.y, p), lerp(a.width, b.width, p),
+            lerp(a.height, b.height, p)};
 }
 
 }  // namespace
 
 XPanelWindow::XPanelWindow(XConnection& x, XScreenList& screens, MainQueue& mainQueue, View& view,
                            const Rect& contentRect)
-    : x_(x), screens_(screens), mainQueue_(mainQueue), view_(view), frame_(contentRect) {
+    : x_(x),
+      screens_(screens),
+      mainQueue_(mainQueue),
+      view_(view),
+      frame_(contentRect),
+      compositor_(x, [this](bool) { compositorChanged(); }) {
     createWindow(contentRect);
+    createHoverWindow();
+    watchOtherWindows();
     subscription_ = x_.subscribe([this](const xcb_generic_event_t* e) { return onEvent(e); });
 
-    redrawSource_ = makeRedrawSource([this] { return needsRedraw(); },
-                                     [this] {
-                                         redraw();
-                                         xcb_flush(x_.get());
-                                     });
+    redrawSource_ = attachEventSource("panel redraw", kRedrawPriority,
+                                      {[this] { return needsRedraw(); },
+                                       [this] { return needsRedraw(); },
+                                       [this] {
+                                           redraw();
+                                           xcb_flush(x_.get());
+                                       }});
 
+    if (argb_ && !compositor_.active())
+        g_debug("no compositing manager: the panel is cut to the HUD's outline, without "
+                "translucency");
     view_.setWindowBackingScale(space_.scale);
     view_.updateTrackingAreas();
 }
 
 XPanelWindow::~XPanelWindow() {
     animationTimer_.reset();
+    grabFollower_.reset();
+    restackTimer_.reset();
+    settleTimer_.reset();
     redrawSource_.reset();
     subscription_.reset();
     windowSurface_.reset();
+    backBuffer_.reset();
+    xcb_destroy_window(x_.get(), hoverWindow_);
     xcb_destroy_window(x_.get(), window_);
     if (colormap_ != XCB_NONE)
         xcb_free_colormap(x_.get(), colormap_);
@@ -78,43 +107,202 @@ void XPanelWindow::createWindow(const Rect& contentRect) {
     window_ = xcb_generate_id(c);
     const std::uint32_t events = XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
                                  XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_EXPOSURE;
-    std::uint8_t depth = 32;
+    // No background and north-west bit gravity: a resize keeps the old picture where it was
+    // instead of clearing the window, so no frame shows an empty panel before the redraw.
     visual_ = findVisual(screen, 32, XCB_NONE);
-    if (visual_) {
+    argb_ = visual_ != nullptr;
+    if (argb_) {
         colormap_ = xcb_generate_id(c);
         xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, colormap_, screen->root,
                             visual_->visual_id);
         // Value order follows the mask bits.
-        const std::uint32_t values[] = {0, 0, 1, events, colormap_};
-        xcb_create_window(c, depth, window_, screen->root, std::int16_t(pixels_.x),
+        const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0, XCB_GRAVITY_NORTH_WEST, 1, events,
+                                        colormap_};
+        xcb_create_window(c, 32, window_, screen->root, std::int16_t(pixels_.x),
                           std::int16_t(pixels_.y), std::uint16_t(pixels_.width),
                           std::uint16_t(pixels_.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           visual_->visual_id,
-                          XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT |
-                              XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
+                          XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_BIT_GRAVITY |
+                              XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
                           values);
     } else {
-        // No 32-bit visual: an opaque window whose clear colour is black.
-        g_debug("no 32-bit visual: the panel is opaque, its transparent parts black");
-        depth = screen->root_depth;
-        visual_ = findVisual(screen, depth, screen->root_visual);
-        const std::uint32_t values[] = {screen->black_pixel, 1, events};
+        // No 32-bit visual: an opaque window, always cut to its outline.
+        g_debug("no 32-bit visual: the panel is cut to the HUD's outline, without translucency");
+        visual_ = findVisual(screen, screen->root_depth, screen->root_visual);
+        const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST, 1, events};
         xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, screen->root, std::int16_t(pixels_.x),
                           std::int16_t(pixels_.y), std::uint16_t(pixels_.width),
                           std::uint16_t(pixels_.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           screen->root_visual,
-                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+                          XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_OVERRIDE_REDIRECT |
+                              XCB_CW_EVENT_MASK,
+                          values);
     }
-    // Instance and class name, for tools that look windows up.
-    static const char kClass[] = "ledgemeter\0Ledgemeter";
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                        sizeof(kClass), kClass);
+    nameWindow(window_, true);
     const xcb_atom_t type = x_.atom("_NET_WM_WINDOW_TYPE");
     const xcb_atom_t dock = x_.atom("_NET_WM_WINDOW_TYPE_DOCK");
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, type, XCB_ATOM_ATOM, 32, 1, &dock);
     xcb_flush(c);
-    if (visual_ && depth == 32 && !hasCompositingManager(x_))
-        g_debug("no compositing manager: the panel's transparent parts show black");
+}
+
+// Window lists, xprop and window managers show these; the stand-in has only the name, so
+// a look-up by class finds the one window that draws.
+void XPanelWindow::nameWindow(xcb_window_t window, bool withClass) {
+    xcb_connection_t* c = x_.get();
+    static const char kName[] = "Ledge Meter";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        sizeof(kName) - 1, kName);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, x_.atom("_NET_WM_NAME"),
+                        x_.atom("UTF8_STRING"), 8, sizeof(kName) - 1, kName);
+    if (!withClass)
+        return;
+    // Instance and class name, each ending in a NUL.
+    static const char kClass[] = "ledgemeter\0Ledge Meter";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        sizeof(kClass), kClass);
+}
+
+void XPanelWindow::createHoverWindow() {
+    xcb_connection_t* c = x_.get();
+    hoverWindow_ = xcb_generate_id(c);
+    const std::uint32_t values[] = {
+        1, XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_BUTTON_PRESS};
+    xcb_create_window(c, 0, hoverWindow_, x_.root(), std::int16_t(pixels_.x),
+                      std::int16_t(pixels_.y), std::uint16_t(pixels_.width),
+                      std::uint16_t(pixels_.height), 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    nameWindow(hoverWindow_, false);
+}
+
+// Windows mapped or restacked after ours land above it. Their map and configure events on
+// the root window say so; our window's own visibility events do not: a shaped window is
+// not told when it is partly covered, nor is any window under a compositing manager.
+// Other clients' selections on the root stay; only this client's mask grows.
+void XPanelWindow::watchOtherWindows() {
+    xcb_connection_t* c = x_.get();
+    XcbPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        c, xcb_get_window_attributes(c, x_.root()), nullptr));
+    const std::uint32_t mask =
+        (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, x_.root(), XCB_CW_EVENT_MASK, &mask);
+}
+
+// Only a window over the panel's frame can cover it.
+bool XPanelWindow::overlapsFrame(int x, int y, int width, int height) const {
+    const GlobalSpace::PixelRect& f = pixels_;
+    return x < f.x + f.width && x + width > f.x && y < f.y + f.height && y + height > f.y;
+}
+
+void XPanelWindow::otherWindowStacked() {
+    if (!mapped_ || restackTimer_)
+        return;
+    const std::int64_t now = g_get_monotonic_time();
+    const std::int64_t due = lastRestackMicros_ + std::int64_t(kRestackGapMs) * 1000;
+    if (now >= due) {
+        restackNow(this);
+        return;
+    }
+    restackTimer_ = SourceId(
+        g_timeout_add(guint((due - now) / 1000) + 1, &XPanelWindow::restackNow, this));
+}
+
+gboolean XPanelWindow::restackNow(gpointer data) {
+    auto* self = static_cast<XPanelWindow*>(data);
+    self->restackTimer_.release();
+    self->lastRestackMicros_ = g_get_monotonic_time();
+    if (self->mapped_) {
+        self->raise();
+        xcb_flush(self->x_.get());
+    }
+    return G_SOURCE_REMOVE;
+}
+
+void XPanelWindow::compositorChanged() {
+    if (argb_ && !compositor_.active())
+        g_debug("no compositing manager: the panel is cut to the HUD's outline, without "
+                "translucency");
+    if (composited()) {
+        // Back to translucency: the whole window, and it takes the pointer itself.
+        xcb_shape_mask(x_.get(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window_, 0, 0,
+                       XCB_NONE);
+        outline_ = Outline::Whole;
+        showHoverWindow(false);
+        settlePass_ = 0;
+        settleTimer_ =
+            SourceId(g_timeout_add(kCompositorSettleMs[0], &XPanelWindow::settleForCompositor, this));
+    }
+    fullRedraw_ = true;
+    xcb_flush(x_.get());
+}
+
+gboolean XPanelWindow::settleForCompositor(gpointer data) {
+    auto* self = static_cast<XPanelWindow*>(data);
+    self->settleTimer_.release();
+    if (self->mapped_) {
+        xcb_unmap_window(self->x_.get(), self->window_);
+        xcb_map_window(self->x_.get(), self->window_);
+    }
+    self->fullRedraw_ = true;
+    if (++self->settlePass_ < std::size(kCompositorSettleMs))
+        self->settleTimer_ = SourceId(g_timeout_add(
+            kCompositorSettleMs[self->settlePass_] - kCompositorSettleMs[self->settlePass_ - 1],
+            &XPanelWindow::settleForCompositor, self));
+    return G_SOURCE_REMOVE;
+}
+
+double XPanelWindow::shownAlpha() const {
+    const double alpha = std::clamp(view_.alphaValue(), 0.0, 1.0);
+    if (composited())
+        return alpha;
+    // Fading would show as black: the view is there whole while it is on its way in or
+    // shown, and gone at once when it is on its way out.
+    const double goal = animation_ ? animation_->toAlpha : alpha;
+    return goal > 0 ? 1.0 : 0.0;
+}
+
+void XPanelWindow::updateOutline(bool visible, bool all) {
+    if (!visible) {
+        if (outline_ != Outline::Empty)
+            xcb_shape_rectangles(x_.get(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                                 XCB_CLIP_ORDERING_UNSORTED, window_, 0, 0, 0, nullptr);
+        outline_ = Outline::Empty;
+        showHoverWindow(true);
+        return;
+    }
+    if (all || outline_ != Outline::Drawn) {
+        cairo_surface_t* buffer = backBuffer_.get();
+        cairo_surface_flush(buffer);
+        const std::vector<ShapeRect> region = opaqueRegion(
+            cairo_image_surface_get_data(buffer), cairo_image_surface_get_width(buffer),
+            cairo_image_surface_get_height(buffer), cairo_image_surface_get_stride(buffer));
+        static_assert(sizeof(ShapeRect) == sizeof(xcb_rectangle_t));
+        xcb_shape_rectangles(x_.get(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                             XCB_CLIP_ORDERING_YX_BANDED, window_, 0, 0, region.size(),
+                             reinterpret_cast<const xcb_rectangle_t*>(region.data()));
+        outline_ = Outline::Drawn;
+    }
+    showHoverWindow(false);
+}
+
+void XPanelWindow::showHoverWindow(bool show) {
+    show = show && mapped_;
+    if (show == hoverMapped_)
+        return;
+    hoverMapped_ = show;
+    if (show) {
+        xcb_map_window(x_.get(), hoverWindow_);
+        raise();
+    } else {
+        xcb_unmap_window(x_.get(), hoverWindow_);
+    }
+}
+
+// The stand-in stays right above the window it stands in for.
+void XPanelWindow::raise() {
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(x_.get(), window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    if (hoverMapped_)
+        xcb_configure_window(x_.get(), hoverWindow_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
 }
 
 void XPanelWindow::refreshSpace() {
@@ -122,7 +310,7 @@ void XPanelWindow::refreshSpace() {
     if (space.scale != space_.scale) {
         space_ = space;
         view_.setWindowBackingScale(space_.scale);
-        canvas_.invalidate();
+        fullRedraw_ = true;
     }
     space_ = space;
 }
@@ -132,16 +320,23 @@ void XPanelWindow::applyFrame(const Rect& frame) {
     frame_ = frame;
     const GlobalSpace::PixelRect px = space_.toX(frame);
     if (!(px == pixels_)) {
-        const std::uint32_t values[] = {std::uint32_t(px.x), std::uint32_t(px.y),
-                                        std::uint32_t(px.width), std::uint32_t(px.height)};
-        xcb_configure_window(x_.get(), window_,
-                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                                 XCB_CONFIG_WINDOW_HEIGHT,
-                             values);
+        if (px.width != pixels_.width || px.height != pixels_.height)
+            fullRedraw_ = true;
         pixels_ = px;
+        sendGeometry(window_);
+        sendGeometry(hoverWindow_);
     }
     if (!(oldSize == frame.size()) && contentResized_)
         contentResized_(oldSize);
+}
+
+void XPanelWindow::sendGeometry(xcb_window_t window) {
+    const std::uint32_t values[] = {std::uint32_t(pixels_.x), std::uint32_t(pixels_.y),
+                                    std::uint32_t(pixels_.width), std::uint32_t(pixels_.height)};
+    xcb_configure_window(x_.get(), window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
 }
 
 void XPanelWindow::setFrame(const Rect& frame, bool display) {
@@ -152,8 +347,9 @@ void XPanelWindow::setFrame(const Rect& frame, bool display) {
     }
     refreshSpace();
     applyFrame(frame);
-    if (display)
-        redraw();
+    // Drawn now, whatever `display` says: the resize reaches the screen in the same flush
+    // as the picture that fits it.
+    redraw();
     xcb_flush(x_.get());
 }
 
@@ -163,10 +359,9 @@ void XPanelWindow::orderFrontRegardless() {
     if (!mapped_) {
         xcb_map_window(x_.get(), window_);
         mapped_ = true;
-        canvas_.invalidate();
+        fullRedraw_ = true;
     }
-    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(x_.get(), window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    raise();
     xcb_flush(x_.get());
 }
 
@@ -175,6 +370,8 @@ void XPanelWindow::orderOut() {
         return;
     xcb_unmap_window(x_.get(), window_);
     mapped_ = false;
+    showHoverWindow(false);
+    grabFollower_.reset();
     xcb_flush(x_.get());
 }
 
@@ -191,7 +388,7 @@ void XPanelWindow::animate(const Rect& toFrame, double toViewAlpha, double durat
             mainQueue_.async(std::move(completion));
         return;
     }
-    animation_ = PanelAnimation{frame_,
+    animation_ = Animation{frame_,
                            toFrame,
                            view_.alphaValue(),
                            toViewAlpha,
@@ -201,6 +398,11 @@ void XPanelWindow::animate(const Rect& toFrame, double toViewAlpha, double durat
                            std::move(completion)};
     animationTimer_ = SourceId(g_timeout_add_full(G_PRIORITY_DEFAULT, kAnimationStepMs,
                                                   &XPanelWindow::stepAnimation, this, nullptr));
+    // Without translucency the view appears or goes as the animation starts.
+    if (!composited()) {
+        redraw();
+        xcb_flush(x_.get());
+    }
 }
 
 // A superseded animation stops where it is; its completion is posted, never run inside the
@@ -215,13 +417,16 @@ void XPanelWindow::supersedeAnimation() {
 
 gboolean XPanelWindow::stepAnimation(gpointer data) {
     auto* self = static_cast<XPanelWindow*>(data);
-    PanelAnimation& a = *self->animation_;
-    const PanelAnimation::Step step = a.at(g_get_monotonic_time());
-    self->applyFrame(step.frame);
-    self->view_.setAlphaValue(step.alpha);
+    Animation& a = *self->animation_;
+    const double elapsed = double(g_get_monotonic_time() - a.startMicros) / 1e6;
+    const double t = std::min(1.0, elapsed / a.duration);
+    const bool done = t >= 1;
+    const double p = done ? 1.0 : a.curve.valueAt(t);
+    self->applyFrame(done ? a.toFrame : lerp(a.fromFrame, a.toFrame, p));
+    self->view_.setAlphaValue(done ? a.toAlpha : lerp(a.fromAlpha, a.toAlpha, p));
     self->redraw();
     xcb_flush(self->x_.get());
-    if (!step.done)
+    if (!done)
         return G_SOURCE_CONTINUE;
     // The source removes itself by returning; forget its id first.
     self->animationTimer_.release();
@@ -237,20 +442,48 @@ bool XPanelWindow::onEvent(const xcb_generic_event_t* event) {
         case XCB_ENTER_NOTIFY:
         case XCB_LEAVE_NOTIFY: {
             const auto* e = reinterpret_cast<const xcb_enter_notify_event_t*>(event);
-            if (e->event != window_)
+            if (e->event != window_ && e->event != hoverWindow_)
                 return false;
-            // A grab moves no pointer; the crossing it reports is not the user's.
-            if (e->mode == XCB_NOTIFY_MODE_GRAB)
+            // The pointer moving between the window and its stand-in as they trade places
+            // is no crossing of the view's edge.
+            if (e->event != inputWindow())
                 return true;
-            if ((event->response_type & 0x7f) == XCB_ENTER_NOTIFY)
-                view_.mouseEntered();
-            else
-                view_.mouseExited();
+            const bool enter = (event->response_type & 0x7f) == XCB_ENTER_NOTIFY;
+            if (!enter && e->mode == XCB_NOTIFY_MODE_GRAB) {
+                // Another client took the pointer; it has not moved. While it is held, no
+                // crossing reaches us, and when it is let go none does unless the pointer
+                // is over us again, so look at it until it leaves the frame or comes back.
+                if (pointerInside_ && !grabFollower_)
+                    grabFollower_ = SourceId(g_timeout_add(
+                        kGrabFollowMs, &XPanelWindow::followGrabbedPointer, this));
+                return true;
+            }
+            grabFollower_.reset();
+            setPointerInside(enter);
             return true;
+        }
+        case XCB_MAP_NOTIFY: {
+            const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+            if (e->event != x_.root() || e->window == window_ || e->window == hoverWindow_)
+                return false;
+            XcbPtr<xcb_get_geometry_reply_t> g(
+                xcb_get_geometry_reply(x_.get(), xcb_get_geometry(x_.get(), e->window), nullptr));
+            if (g && overlapsFrame(g->x, g->y, g->width, g->height))
+                otherWindowStacked();
+            return false;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+            if (e->event != x_.root() || e->window == x_.root() || e->window == window_ ||
+                e->window == hoverWindow_)
+                return false;
+            if (overlapsFrame(e->x, e->y, e->width, e->height))
+                otherWindowStacked();
+            return false;
         }
         case XCB_BUTTON_PRESS: {
             const auto* e = reinterpret_cast<const xcb_button_press_event_t*>(event);
-            if (e->event != window_)
+            if (e->event != window_ && e->event != hoverWindow_)
                 return false;
             if (e->detail == XCB_BUTTON_INDEX_1)
                 view_.mouseDown();
@@ -260,7 +493,7 @@ bool XPanelWindow::onEvent(const xcb_generic_event_t* event) {
             const auto* e = reinterpret_cast<const xcb_expose_event_t*>(event);
             if (e->window != window_)
                 return false;
-            canvas_.invalidate();
+            fullRedraw_ = true;
             return true;
         }
         default:
@@ -268,29 +501,125 @@ bool XPanelWindow::onEvent(const xcb_generic_event_t* event) {
     }
 }
 
+void XPanelWindow::setPointerInside(bool inside) {
+    if (inside == pointerInside_)
+        return;
+    pointerInside_ = inside;
+    if (inside)
+        view_.mouseEntered();
+    else
+        view_.mouseExited();
+}
+
+gboolean XPanelWindow::followGrabbedPointer(gpointer data) {
+    auto* self = static_cast<XPanelWindow*>(data);
+    XcbPtr<xcb_query_pointer_reply_t> reply(xcb_query_pointer_reply(
+        self->x_.get(), xcb_query_pointer(self->x_.get(), self->x_.root()), nullptr));
+    if (!reply)
+        return G_SOURCE_CONTINUE;
+    const GlobalSpace::PixelRect& f = self->pixels_;
+    const int px = reply->root_x, py = reply->root_y;
+    if (px >= f.x && px < f.x + f.width && py >= f.y && py < f.y + f.height)
+        return G_SOURCE_CONTINUE;
+    // The source removes itself by returning; forget its id first.
+    self->grabFollower_.release();
+    self->setPointerInside(false);
+    return G_SOURCE_REMOVE;
+}
+
+std::uint64_t XPanelWindow::layerSignature() const {
+    // Change counts only grow, so their sum changes whenever any of them does.
+    std::uint64_t sum = view_.sublayers().size();
+    for (const auto& layer : view_.sublayers())
+        sum += layer->changeCount();
+    return sum;
+}
+
+namespace {
+
+Rect viewInWindow(const View& view, const Rect& windowFrame) {
+    const Rect f = view.frame();
+    return {f.x, windowFrame.height - (f.y + f.height), f.width, f.height};
+}
+
+}  // namespace
+
 bool XPanelWindow::needsRedraw() const {
-    return mapped_ && canvas_.needsRedraw(view_, frame_.size());
+    if (!mapped_)
+        return false;
+    if (fullRedraw_)
+        return true;
+    const double alpha = shownAlpha();
+    // Nothing of a transparent view shows, whatever changes inside it.
+    if (alpha <= 0)
+        return drawnAlpha_ > 0;
+    return alpha != drawnAlpha_ || view_.needsLayout() || view_.needsDisplay() ||
+           !(viewInWindow(view_, frame_) == drawnViewFrame_) || layerSignature() != drawnSignature_;
+}
+
+void XPanelWindow::ensureBuffers(int width, int height) {
+    if (!backBuffer_ || cairo_image_surface_get_width(backBuffer_.get()) != width ||
+        cairo_image_surface_get_height(backBuffer_.get()) != height) {
+        backBuffer_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+        fullRedraw_ = true;
+    }
+    if (!windowSurface_)
+        windowSurface_.reset(cairo_xcb_surface_create(x_.get(), window_, visual_, width, height));
+    else
+        cairo_xcb_surface_set_size(windowSurface_.get(), width, height);
 }
 
 void XPanelWindow::redraw() {
     if (!mapped_)
         return;
-    const Rect damage =
-        canvas_.redraw(view_, frame_.size(), space_.scale, pixels_.width, pixels_.height);
-    if (!windowSurface_)
-        windowSurface_.reset(cairo_xcb_surface_create(x_.get(), window_, visual_, pixels_.width,
-                                                      pixels_.height));
-    else
-        cairo_xcb_surface_set_size(windowSurface_.get(), pixels_.width, pixels_.height);
+    ensureBuffers(pixels_.width, pixels_.height);
+    const double s = space_.scale;
+    const double alpha = shownAlpha();
+    const Rect placed = viewInWindow(view_, frame_);
+
+    CairoContext cr(cairo_create(backBuffer_.get()));
+    bool all = fullRedraw_ || (alpha <= 0 && drawnAlpha_ > 0) ||
+               (alpha > 0 && (drawnAlpha_ <= 0 || !(placed == drawnViewFrame_)));
+    Rect damage;  // pixels
+    if (all) {
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr.get());
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+    }
+    if (alpha > 0) {
+        cairo_scale(cr.get(), s, s);
+        cairo_translate(cr.get(), placed.x, placed.y);
+        const Rect changed = renderer_.render(
+            cr.get(), view_, s, alpha,
+            all ? ViewRenderer::Mode::Everything : ViewRenderer::Mode::ChangedOnly);
+        if (!all && changed.width > 0 && changed.height > 0) {
+            const double x0 = std::floor((placed.x + changed.x) * s);
+            const double y0 = std::floor((placed.y + changed.y) * s);
+            const double x1 = std::ceil((placed.x + changed.maxX()) * s);
+            const double y1 = std::ceil((placed.y + changed.maxY()) * s);
+            damage = {x0, y0, x1 - x0, y1 - y0};
+        }
+    }
+    cr.reset();
+    if (all)
+        damage = {0, 0, double(pixels_.width), double(pixels_.height)};
+    if (!composited())
+        updateOutline(alpha > 0, all);
+
     if (damage.width > 0 && damage.height > 0) {
+        cairo_surface_flush(backBuffer_.get());
         CairoContext out(cairo_create(windowSurface_.get()));
         cairo_set_operator(out.get(), CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(out.get(), canvas_.image(), 0, 0);
+        cairo_set_source_surface(out.get(), backBuffer_.get(), 0, 0);
         cairo_rectangle(out.get(), damage.x, damage.y, damage.width, damage.height);
         cairo_fill(out.get());
         out.reset();
         cairo_surface_flush(windowSurface_.get());
     }
+    drawnAlpha_ = alpha;
+    drawnViewFrame_ = placed;
+    drawnSignature_ = layerSignature();
+    fullRedraw_ = false;
 }
 
 }  // namespace lm

@@ -11,8 +11,10 @@
 #include "platform/PanelWindow.h"
 #include "platform/View.h"
 #include "platform/linux/draw/CairoHandles.h"
+#include "platform/linux/draw/CubicBezier.h"
 #include "platform/linux/GLibHandles.h"
-#include "platform/linux/draw/PanelCanvas.h"
+#include "platform/linux/draw/ViewRenderer.h"
+#include "platform/linux/x11/XCompositorWatch.h"
 #include "platform/linux/x11/XConnection.h"
 #include "platform/linux/x11/XScreenList.h"
 
@@ -24,6 +26,11 @@ namespace lm {
 // view's tracking area. Drawing goes into a client-side back buffer; only the area that
 // changed is sent to the server. Changes to the view are picked up at the end of the
 // main-loop pass that made them, so a burst of changes costs one redraw.
+//
+// Translucency needs a compositing manager. Without one the window is cut to the opaque
+// part of what it shows (X Shape), drawn fully opaque while the view shows at all, and
+// while the view is transparent it shows nothing: an input-only stand-in of the same frame
+// then takes the pointer, since an empty window shape also takes away the window's input.
 class XPanelWindow final : public PanelWindow {
   public:
     XPanelWindow(XConnection& x, XScreenList& screens, MainQueue& mainQueue, View& view,
@@ -43,15 +50,52 @@ class XPanelWindow final : public PanelWindow {
         contentResized_ = std::move(handler);
     }
 
+    xcb_window_t windowId() const { return window_; }
+    xcb_window_t hoverWindowId() const { return hoverWindow_; }
+    // Whether an animation's stepping timer exists (tests, measurements).
+    bool isAnimating() const { return animation_.has_value(); }
+
   private:
+    struct Animation {
+        Rect fromFrame, toFrame;
+        double fromAlpha, toAlpha;
+        double duration;
+        CubicBezier curve;
+        std::int64_t startMicros;
+        std::function<void()> completion;
+    };
+
     void createWindow(const Rect& contentRect);
+    void createHoverWindow();
+    void nameWindow(xcb_window_t window, bool withClass);
+    bool composited() const { return argb_ && compositor_.active(); }
+    void compositorChanged();
+    static gboolean settleForCompositor(gpointer self);
+    // The view's opacity as the screen can show it.
+    double shownAlpha() const;
+    void updateOutline(bool visible, bool all);
+    void showHoverWindow(bool show);
+    void raise();
+    void watchOtherWindows();
+    bool overlapsFrame(int x, int y, int width, int height) const;
+    void otherWindowStacked();
+    static gboolean restackNow(gpointer self);
+    // The one window whose crossings are the view's: the stand-in while it is mapped.
+    xcb_window_t inputWindow() const { return hoverMapped_ ? hoverWindow_ : window_; }
+    void setPointerInside(bool inside);
+    static gboolean followGrabbedPointer(gpointer self);
     void refreshSpace();
     void applyFrame(const Rect& frame);
+    // The current pixel frame, sent to the server again.
+    void sendGeometry(xcb_window_t window);
     void supersedeAnimation();
     static gboolean stepAnimation(gpointer self);
     bool onEvent(const xcb_generic_event_t* event);
     bool needsRedraw() const;
     void redraw();
+    void ensureBuffers(int width, int height);
+    std::uint64_t layerSignature() const;
+
 
     XConnection& x_;
     XScreenList& screens_;
@@ -59,21 +103,39 @@ class XPanelWindow final : public PanelWindow {
     View& view_;
 
     xcb_window_t window_ = XCB_NONE;
+    xcb_window_t hoverWindow_ = XCB_NONE;
     xcb_colormap_t colormap_ = XCB_NONE;
+    bool argb_ = false;
     xcb_visualtype_t* visual_ = nullptr;
     // Cached: converting a frame must not cost round trips in every animation step.
     GlobalSpace space_;
     Rect frame_;
     GlobalSpace::PixelRect pixels_{0, 0, 1, 1};
     bool mapped_ = false;
+    bool hoverMapped_ = false;
+    bool pointerInside_ = false;
+    // The bounding shape last sent: none (the whole window), empty, or the drawn outline.
+    enum class Outline { Whole, Empty, Drawn } outline_ = Outline::Whole;
+    std::int64_t lastRestackMicros_ = 0;
 
     CairoSurface windowSurface_;
-    PanelCanvas canvas_;
+    CairoSurface backBuffer_;
+    ViewRenderer renderer_;
+    bool fullRedraw_ = true;
+    double drawnAlpha_ = -1;
+    Rect drawnViewFrame_;
+    std::uint64_t drawnSignature_ = 0;
 
-    std::optional<PanelAnimation> animation_;
+    std::optional<Animation> animation_;
     SourceId animationTimer_;
+    // Runs only while another client's grab holds the pointer that was over the panel.
+    SourceId grabFollower_;
+    SourceId restackTimer_;
+    SourceId settleTimer_;
+    std::size_t settlePass_ = 0;
     SourcePtr redrawSource_;
     XConnection::Subscription subscription_;
+    XCompositorWatch compositor_;
     std::function<void(Size)> contentResized_;
 };
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace lm {
+
+// A rectangle in window pixels, laid out like xcb_rectangle_t so a list of them can be
+// handed to the Shape extension as it is.
+struct ShapeRect {
+    std::int16_t x, y;
+    std::uint16_t width, height;
+    friend bool operator==(const ShapeRect&, const ShapeRect&) = default;
+};
+
+// The region of an ARGB32 image (native-endian 32-bit pixels, `stride` bytes a row) whose
+// pixels are at least half opaque, as bands of rectangles, top to bottom and left to right
+// (YX-banded). Rows with the same runs share one band, so a rounded panel costs a few
+// dozen rectangles, not one a row. Without a compositor this is the window's outline:
+// pixels that would only be partly covered are either drawn whole or not at all.
+std::vector<ShapeRect> opaqueRegion(const std::uint8_t* pixels, int width, int height,
+                                    int stride);
+
+}  // namespace lm
