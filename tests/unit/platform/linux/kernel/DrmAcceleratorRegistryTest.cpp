@@ -249,14 +249,14 @@ TEST(GraphicsDeviceName, NamesTheFirstCardByItsSource) {
             sys.write("class/drm/" + file, text);
         for (const auto& [card, driver] : c.driverLinks) {
             sys.makeDirectory("bus/drivers/" + driver);
-            sys.link("class/drm/" + card + "/device/driver", sys.path() + "/bus/drivers/" + driver);
+            sys.link("class/drm/" + card + "/device/driver", sys.path().string() + "/bus/drivers/" + driver);
         }
         FakeNvmlState nvml;
         for (const auto& [index, name] : c.nvmlNames) {
             nvml.utilizationByIndex[index] = 0;
             nvml.nameByIndex[index] = name;
         }
-        EXPECT_EQ(graphicsDeviceName(sys.path(), nvml.loader()), c.name) << c.what;
+        EXPECT_EQ(graphicsDeviceName(sys.path().string(), nvml.loader()), c.name) << c.what;
     }
 }
 

@@ -203,7 +203,7 @@ TEST(LinkListing, SeesEachChangeOfTheLinksAtTheNextRead) {
          {{"eth0", true, 100, 200}, {"usb0", true, 3, 4}}},
     };
     for (const Case& c : cases) {
-        TempTree sys;
+        TempDir sys;
         makeSysfs(sys);
         FakeNetlinkKernel kernel;
         kernel.links = someLinks();
@@ -231,7 +231,7 @@ TEST(LinkListing, ListsTheLinksEachTimeWhenChangesCannotBeToldApart) {
         {"no statistics dumps", false, true},
     };
     for (const Case& c : cases) {
-        TempTree sys;
+        TempDir sys;
         makeSysfs(sys);
         FakeNetlinkKernel kernel;
         kernel.links = someLinks();
