@@ -1,6 +1,7 @@
 """With the HUD collapsed and the readout off the program must not wake up on its own:
 no sampling, no animation timer, no polling. Counts every thread's voluntary context
-switches over 10 seconds (at most 2)."""
+switches over 10 seconds (at most 1: a timer of its own, even one every few seconds,
+shows as more)."""
 
 import glob
 import sys
@@ -10,7 +11,7 @@ from xsession import Program, XServer, check, main
 
 COLLAPSED = (537, -3, 206, 38, True)
 WINDOW_SECONDS = 10
-MAX_SWITCHES = 2
+MAX_SWITCHES = 1
 
 
 def voluntary_switches(pid):

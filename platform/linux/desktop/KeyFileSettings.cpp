@@ -143,6 +143,13 @@ void KeyFileSettings::setChangedHandler(std::function<void()> handler) {
     }
     if (monitor_)
         return;
+    // GLib watches a file through its folder; a folder that does not exist yet is looked for
+    // again every few seconds, which would wake the idle program. The folder is made first
+    // (as a save would make it), and without it nothing is watched.
+    if (g_mkdir_with_parents(directory_.c_str(), 0700) != 0) {
+        g_debug("settings not watched: %s: %s", directory_.c_str(), std::strerror(errno));
+        return;
+    }
     ObjectPtr<GFile> file(g_file_new_for_path(file_.c_str()));
     // WATCH_MOVES reports the atomic save (a rename onto the file) as one event.
     monitor_.reset(g_file_monitor_file(file.get(), G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr));
