@@ -1,10 +1,9 @@
 #include "platform/linux/x11/ScreenLayout.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
-
-#include "sampling/NumberText.h"
 
 namespace lm {
 
@@ -63,8 +62,11 @@ double backingScaleFromResources(std::string_view resources) {
             line.remove_prefix(1);
         while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
             line.remove_suffix(1);
+        // from_chars reads a point whatever locale the dialogs' toolkit has set.
         double dpi = 0;
-        if (!text::parseDouble(line, dpi) || !std::isfinite(dpi) || dpi <= 0)
+        const auto [stop, error] = std::from_chars(line.data(), line.data() + line.size(), dpi);
+        if (error != std::errc() || stop != line.data() + line.size() || !std::isfinite(dpi) ||
+            dpi <= 0)
             return 1;
         return std::max(1.0, std::round(dpi / 96));
     }

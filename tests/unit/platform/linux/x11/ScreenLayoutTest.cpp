@@ -26,6 +26,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DpiCase{"standard", "Xft.dpi:\t96\n", 1},
                     DpiCase{"double", "Xft.antialias:\t1\nXft.dpi:\t192\nXft.rgba:\trgb\n", 2},
                     DpiCase{"oneAndAHalfRoundsUp", "Xft.dpi: 144", 2},
+                    DpiCase{"fraction", "Xft.dpi:\t191.5\n", 2},
                     DpiCase{"slightlyLarger", "Xft.dpi:\t120\n", 1},
                     DpiCase{"triple", "Xft.dpi:\t288\r\n", 3},
                     DpiCase{"tinyIsStillOne", "Xft.dpi:\t30\n", 1},
