@@ -48,8 +48,7 @@ int runApplication() {
     }
     PlatformApplication& platform = *app;
     // The desktop services outlive the delegate that uses them.
-    std::unique_ptr<ShellPlatform> desktop = makeShellPlatform(
-        platform,
+    std::unique_ptr<ShellPlatform> desktop = platform.makeShellPlatform(
         ShellIdentity{"ledgemeter", "ledgemeter", "ledgemeter-symbolic", LoginItem::entry()});
     ShellServices shell;
     shell.statusBar = desktop->statusBar();

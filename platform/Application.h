@@ -14,6 +14,9 @@
 
 namespace lm {
 
+class ShellPlatform;
+struct ShellIdentity;
+
 // The running desktop application: the event loop on the main thread and the window-system
 // services the program reaches through it. Everything here is used on the main thread,
 // except mainQueue().async/asyncAfter, which any thread may call.
@@ -40,6 +43,9 @@ class PlatformApplication {
     // The notch the machine itself reports (a notched built-in panel showing its notch
     // rows), in points; absent where none is known.
     virtual std::optional<Size> detectedNotch() const = 0;
+    // The desktop services around the HUD on this application's display: tray, hot keys,
+    // launch at login and dialogs. Each may be missing (see ShellPlatform).
+    virtual std::unique_ptr<ShellPlatform> makeShellPlatform(const ShellIdentity& identity) = 0;
 
     // Called once from the event loop right after it started.
     virtual void setDidFinishLaunchingHandler(std::function<void()> handler) = 0;

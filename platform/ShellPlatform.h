@@ -30,7 +30,5 @@ class ShellPlatform {
     virtual Dialogs* dialogs() = 0;
 };
 
-std::unique_ptr<ShellPlatform> makeShellPlatform(PlatformApplication& app,
-                                                 const ShellIdentity& identity);
 
 }  // namespace lm

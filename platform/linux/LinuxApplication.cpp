@@ -103,6 +103,10 @@ std::unique_ptr<PanelWindow> LinuxApplication::makePanelWindow(const Rect& conte
     return display_->makePanelWindow(mainQueue_, view, contentRect);
 }
 
+std::unique_ptr<ShellPlatform> LinuxApplication::makeShellPlatform(const ShellIdentity& identity) {
+    return makeLinuxShellPlatform(mainQueue_, display_->xConnection(), identity);
+}
+
 std::optional<Size> LinuxApplication::detectedNotch() const {
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Application.h"
+#include "platform/ShellPlatform.h"
 #include "platform/View.h"
 #include "platform/linux/GLibHandles.h"
 #include "platform/linux/loop/GLibMainQueue.h"
@@ -49,6 +50,10 @@ class DisplayConnection {
     virtual XConnection* xConnection() { return nullptr; }
 };
 
+// The shell services on this display; `x` is null on Wayland, where no key can be grabbed.
+std::unique_ptr<ShellPlatform> makeLinuxShellPlatform(MainQueue& mainQueue, XConnection* x,
+                                                      const ShellIdentity& identity);
+
 // The application on a display with the GLib default main loop.
 class LinuxApplication final : public PlatformApplication {
   public:
@@ -65,6 +70,7 @@ class LinuxApplication final : public PlatformApplication {
     std::unique_ptr<PanelWindow> makePanelWindow(const Rect& contentRect, View& view) override;
     void setNotch(std::optional<Size> notch) override { display_->setNotch(notch); }
     std::optional<Size> detectedNotch() const override;
+    std::unique_ptr<ShellPlatform> makeShellPlatform(const ShellIdentity& identity) override;
 
     void setDidFinishLaunchingHandler(std::function<void()> handler) override {
         didFinishLaunching_ = std::move(handler);
@@ -75,8 +81,6 @@ class LinuxApplication final : public PlatformApplication {
     int run() override;
     void terminate() override;
 
-    // Null unless the panel is on an X display.
-    XConnection* xConnection() { return display_->xConnection(); }
 
   private:
     void connectionLost();

@@ -39,14 +39,13 @@ std::string iconThemePath(const std::string& iconName) {
 
 class LinuxShellPlatform : public ShellPlatform {
   public:
-    LinuxShellPlatform(PlatformApplication& app, const ShellIdentity& identity) {
+    LinuxShellPlatform(MainQueue& mainQueue, XConnection* x, const ShellIdentity& identity) {
         const std::string icons = iconThemePath(identity.symbolIconName);
-        statusBar_ = makeTrayStatusBar({identity.id, icons}, app.mainQueue());
+        statusBar_ = makeTrayStatusBar({identity.id, icons}, mainQueue);
         login_ = makeLoginService(identity.loginEntry);
         dialogs_ = makeDialogs({identity.iconName, icons});
-        auto* linuxApp = dynamic_cast<LinuxApplication*>(&app);
         // On Wayland no client may grab a key; the compositor's own binding runs --toggle.
-        if (XConnection* x = linuxApp ? linuxApp->xConnection() : nullptr) {
+        if (x) {
             hotKeys_ = std::make_unique<X11HotKeyService>(x->get(), x->root());
             X11HotKeyService* keys = hotKeys_.get();
             keyPresses_ = x->subscribe(
@@ -73,9 +72,9 @@ class LinuxShellPlatform : public ShellPlatform {
 
 }  // namespace
 
-std::unique_ptr<ShellPlatform> makeShellPlatform(PlatformApplication& app,
-                                                 const ShellIdentity& identity) {
-    return std::make_unique<LinuxShellPlatform>(app, identity);
+std::unique_ptr<ShellPlatform> makeLinuxShellPlatform(MainQueue& mainQueue, XConnection* x,
+                                                      const ShellIdentity& identity) {
+    return std::make_unique<LinuxShellPlatform>(mainQueue, x, identity);
 }
 
 }  // namespace lm

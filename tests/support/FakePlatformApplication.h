@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Application.h"
+#include "platform/ShellPlatform.h"
 #include "support/FakeDispatch.h"
 #include "support/FakePanelWindow.h"
 #include "support/FakeScreens.h"
@@ -18,6 +19,9 @@ namespace lm::test {
 class FakePlatformApplication final : public PlatformApplication {
   public:
     MainQueue& mainQueue() override { return dispatch.mainQueue(); }
+    std::unique_ptr<ShellPlatform> makeShellPlatform(const ShellIdentity&) override {
+        return nullptr;
+    }
     QueueFactory& queueFactory() override { return dispatch.queueFactory(); }
     ScreenList& screenList() override { return screens; }
     PointerLocation& pointerLocation() override { return pointer; }
