@@ -3,25 +3,14 @@ no sampling, no animation timer, no polling. Counts every thread's voluntary con
 switches over 10 seconds (at most 1: a timer of its own, even one every few seconds,
 shows as more)."""
 
-import glob
 import sys
 import time
 
-from xsession import Program, XServer, check, main
+from xsession import Program, XServer, check, main, voluntary_switches
 
 COLLAPSED = (537, -3, 206, 38, True)
 WINDOW_SECONDS = 10
 MAX_SWITCHES = 1
-
-
-def voluntary_switches(pid):
-    total = 0
-    for status in glob.glob("/proc/%d/task/*/status" % pid):
-        with open(status) as f:
-            for line in f:
-                if line.startswith("voluntary_ctxt_switches:"):
-                    total += int(line.split()[1])
-    return total
 
 
 def test(binary):

@@ -4,30 +4,19 @@ after 0.22 s; presses beside the panel reach the window below; the pinned HUD's 
 an output added and the first one removed moves the panel; no wake-ups while collapsed.
 Skips (exit 77, which ctest reports as skipped) only when sway cannot start at all."""
 
-import glob
 import os
 import sys
 import time
 
 from waylandsession import (ClickWindow, Sway, SwayUnavailable, VirtualPointer,
                             dark_fraction, bright_fraction)
-from xsession import Failure, Program, check, wait_for
+from xsession import Failure, Program, check, voluntary_switches, wait_for
 
 HUD = "560x124+360+0"
 TOP_ROWS = "1280x140+0+0"
 # The compositor draws its cursor into screenshots; an arrow is about 150 dark pixels, the
 # collapsed strip alone would be 7800.
 CURSOR = 200
-
-
-def voluntary_switches(pid):
-    total = 0
-    for status in glob.glob("/proc/%d/task/*/status" % pid):
-        with open(status) as f:
-            for line in f:
-                if line.startswith("voluntary_ctxt_switches:"):
-                    total += int(line.split()[1])
-    return total
 
 
 def shot(sway, name, output=None):

@@ -1,5 +1,6 @@
 """A private X server and the program running on it, for the end-to-end tests."""
 
+import glob
 import os
 import random
 import re
@@ -20,6 +21,17 @@ class Failure(Exception):
 def check(condition, message):
     if not condition:
         raise Failure(message)
+
+
+def voluntary_switches(pid):
+    """Voluntary context switches of every thread of the process so far."""
+    total = 0
+    for status in glob.glob("/proc/%d/task/*/status" % pid):
+        with open(status) as f:
+            for line in f:
+                if line.startswith("voluntary_ctxt_switches:"):
+                    total += int(line.split()[1])
+    return total
 
 
 def wait_for(predicate, timeout=10.0, interval=0.05):
