@@ -6,7 +6,7 @@
 
 #include "platform/AcceleratorRegistry.h"
 
-namespace lm::testing {
+namespace lm::test {
 
 // An accelerator registry that counts what it is asked. Lookups hand out the handles queued
 // in `lookupResults` (0 = none found; an empty queue finds none); statistics come from
@@ -46,4 +46,4 @@ class FakeAcceleratorRegistry final : public AcceleratorRegistry {
     void release(AcceleratorHandle h) override { released.insert(h); }
 };
 
-}  // namespace lm::testing
+}  // namespace lm::test

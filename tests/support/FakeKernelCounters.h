@@ -6,7 +6,7 @@
 
 #include "platform/KernelCounters.h"
 
-namespace lm::testing {
+namespace lm::test {
 
 // Kernel counters a test sets by hand. Every read can be made to fail by clearing it.
 class FakeKernelCounters final : public KernelCounters {
@@ -50,4 +50,4 @@ class FakeKernelCounters final : public KernelCounters {
     }
 };
 
-}  // namespace lm::testing
+}  // namespace lm::test

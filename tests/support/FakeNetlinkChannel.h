@@ -14,7 +14,7 @@
 #include "platform/linux/kernel/NetlinkChannel.h"
 #include "support/NetlinkBuilder.h"
 
-namespace lm::testing {
+namespace lm::test {
 
 // Stands in for the kernel's side of routing netlink sockets. Requests are answered from
 // `links` in one datagram each (a link dump or a statistics dump), or, when set, with the
@@ -115,4 +115,4 @@ struct FakeNetlinkKernel {
     };
 };
 
-}  // namespace lm::testing
+}  // namespace lm::test

@@ -6,7 +6,7 @@
 
 #include "platform/linux/kernel/Nvml.h"
 
-namespace lm::testing {
+namespace lm::test {
 
 // What a fake NVML library reports; the test keeps it and changes it between calls.
 struct FakeNvmlState {
@@ -56,4 +56,4 @@ struct FakeNvmlState {
     };
 };
 
-}  // namespace lm::testing
+}  // namespace lm::test

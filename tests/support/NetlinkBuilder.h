@@ -14,7 +14,7 @@
 // Test cases name only the fields of a Link they set; the rest keep their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
-namespace lm::testing {
+namespace lm::test {
 
 // Builds rtnetlink datagrams byte by byte, the way the kernel lays them out.
 class NetlinkBuilder {
@@ -137,4 +137,4 @@ class NetlinkBuilder {
     std::vector<std::uint8_t> bytes_;
 };
 
-}  // namespace lm::testing
+}  // namespace lm::test

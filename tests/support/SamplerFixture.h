@@ -8,7 +8,7 @@
 #include "support/FakeKernelCounters.h"
 #include "support/SteppingClock.h"
 
-namespace lm::testing {
+namespace lm::test {
 
 // A sampler over fakes; configure the fakes, then call make().
 struct SamplerFixture {
@@ -24,4 +24,4 @@ struct SamplerFixture {
     }
 };
 
-}  // namespace lm::testing
+}  // namespace lm::test

@@ -2,7 +2,7 @@
 
 #include "platform/Clock.h"
 
-namespace lm::testing {
+namespace lm::test {
 
 // A clock that stands still until a test moves it.
 class SteppingClock final : public Clock {
@@ -16,4 +16,4 @@ class SteppingClock final : public Clock {
     double now_;
 };
 
-}  // namespace lm::testing
+}  // namespace lm::test

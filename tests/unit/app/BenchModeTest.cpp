@@ -24,7 +24,7 @@ TEST(BenchMode, LineKeepsThePointAndThreeDecimals) {
 }
 
 TEST(BenchMode, MeanOverTheTimedCallsOnly) {
-    testing::SteppingClock clock;
+    test::SteppingClock clock;
     int calls = 0;
     // Warm-up calls are slow on purpose: they must not enter the mean.
     const double ms =
@@ -34,7 +34,7 @@ TEST(BenchMode, MeanOverTheTimedCallsOnly) {
 }
 
 TEST(BenchMode, PrintsOneLine) {
-    testing::SamplerFixture f;
+    test::SamplerFixture f;
     std::ostringstream out;
     EXPECT_EQ(writeBench(f.make(), f.clock, out), 0);
     EXPECT_EQ(out.str(), "sample(): 0.000 ms/op\n");
@@ -42,7 +42,7 @@ TEST(BenchMode, PrintsOneLine) {
 }
 
 TEST(BenchMode, AnOutputThatCannotBeWrittenEndsWithStatusOne) {
-    testing::SamplerFixture f;
+    test::SamplerFixture f;
     test::FullStream out;
     EXPECT_EQ(writeBench(f.make(), f.clock, out), 1);
 }

@@ -12,8 +12,8 @@
 namespace lm {
 namespace {
 
-using testing::FakeKernelCounters;
-using testing::SamplerFixture;
+using test::FakeKernelCounters;
+using test::SamplerFixture;
 
 TEST(SampleMode, RowsForGivenMetrics) {
     struct Case {
@@ -118,9 +118,9 @@ TEST(SampleMode, AnOutputThatCannotBeWrittenEndsTheTableWithStatusOne) {
 TEST(SampleMode, CostIsTheSampleCallAlone) {
     // The clock moves only inside sample() (on the processor read): 0.5 ms per call.
     struct SlowCounters final : KernelCounters {
-        testing::SteppingClock& clock;
+        test::SteppingClock& clock;
         FakeKernelCounters inner;
-        explicit SlowCounters(testing::SteppingClock& c) : clock(c) {}
+        explicit SlowCounters(test::SteppingClock& c) : clock(c) {}
         std::optional<std::uint64_t> pageSize() override { return inner.pageSize(); }
         std::optional<std::uint64_t> installedMemoryBytes() override {
             return inner.installedMemoryBytes();
@@ -137,9 +137,9 @@ TEST(SampleMode, CostIsTheSampleCallAlone) {
             return inner.networkLinks();
         }
     };
-    testing::SteppingClock clock;
+    test::SteppingClock clock;
     SlowCounters counters(clock);
-    testing::FakeAcceleratorRegistry registry;
+    test::FakeAcceleratorRegistry registry;
     SystemSampler s(counters, registry, clock);
     std::ostringstream out;
     writeSampleTable(

@@ -7,8 +7,8 @@
 namespace lm {
 namespace {
 
-using testing::FakeAcceleratorRegistry;
-using testing::SamplerFixture;
+using test::FakeAcceleratorRegistry;
+using test::SamplerFixture;
 
 TEST(SystemSamplerGpu, UtilizationEntryBecomesAClampedFraction) {
     struct Case {

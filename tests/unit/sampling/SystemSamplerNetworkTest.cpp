@@ -5,8 +5,8 @@
 namespace lm {
 namespace {
 
-using testing::FakeKernelCounters;
-using testing::SamplerFixture;
+using test::FakeKernelCounters;
+using test::SamplerFixture;
 
 struct Rates {
     double down, up;

@@ -10,7 +10,7 @@
 namespace lm {
 namespace {
 
-using testing::SamplerFixture;
+using test::SamplerFixture;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -151,9 +151,9 @@ TEST(SystemSamplerMemory, AppPlusWiredPlusCompressed) {
 TEST(SystemSamplerSample, FirstSampleOfANewSampler) {
     SamplerFixture f;
     f.counters.pages = MemoryPages{.wired = 1, .internal = 1};
-    f.counters.links = {testing::FakeKernelCounters::link("en0", true, 500, 600)};
+    f.counters.links = {test::FakeKernelCounters::link("en0", true, 500, 600)};
     f.registry.lookupResults = {7};
-    f.registry.statistics[7] = testing::FakeAcceleratorRegistry::utilization(std::int64_t{20});
+    f.registry.statistics[7] = test::FakeAcceleratorRegistry::utilization(std::int64_t{20});
     const Metrics m = f.make().sample();
     EXPECT_FALSE(m.cpu);
     EXPECT_DOUBLE_EQ(m.gpu.value_or(-1), 0.2);
@@ -184,7 +184,7 @@ struct CallLog {
 
 struct LoggingCounters final : KernelCounters {
     CallLog& log;
-    testing::FakeKernelCounters inner;
+    test::FakeKernelCounters inner;
     explicit LoggingCounters(CallLog& l) : log(l) {}
     std::optional<std::uint64_t> pageSize() override {
         log.calls.push_back("pageSize");
@@ -222,7 +222,7 @@ struct LoggingCounters final : KernelCounters {
 
 struct LoggingRegistry final : AcceleratorRegistry {
     CallLog& log;
-    testing::FakeAcceleratorRegistry inner;
+    test::FakeAcceleratorRegistry inner;
     explicit LoggingRegistry(CallLog& l) : log(l) {}
     AcceleratorHandle lookup(std::string_view matchingClass) override {
         log.calls.push_back("lookup");
@@ -243,8 +243,8 @@ TEST(SystemSamplerSample, FactsOnceThenTheFourReadersInOrder) {
     LoggingCounters counters(log);
     LoggingRegistry registry(log);
     registry.inner.lookupResults = {3};
-    registry.inner.statistics[3] = testing::FakeAcceleratorRegistry::utilization(std::int64_t{1});
-    testing::SteppingClock clock;
+    registry.inner.statistics[3] = test::FakeAcceleratorRegistry::utilization(std::int64_t{1});
+    test::SteppingClock clock;
     {
         SystemSampler s(counters, registry, clock);
         EXPECT_EQ(log.calls, (std::vector<std::string>{"pageSize", "installedMemory",

@@ -13,8 +13,8 @@
 namespace lm {
 namespace {
 
-using testing::FakeNvmlState;
-using testing::SteppingClock;
+using test::FakeNvmlState;
+using test::SteppingClock;
 using test::TempDir;
 
 constexpr const char* kKey = "Util";

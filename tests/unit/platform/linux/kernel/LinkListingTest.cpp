@@ -16,8 +16,8 @@
 namespace lm {
 namespace {
 
-using testing::FakeNetlinkKernel;
-using testing::NetlinkBuilder;
+using test::FakeNetlinkKernel;
+using test::NetlinkBuilder;
 using test::TempDir;
 
 struct Listed {

@@ -11,7 +11,7 @@
 namespace lm {
 namespace {
 
-using testing::NetlinkBuilder;
+using test::NetlinkBuilder;
 
 struct Seen {
     std::int32_t index;
