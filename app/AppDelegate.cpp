@@ -115,9 +115,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     // The self-test, between the pin and the fake hover.
     if (std::optional<double> seconds =
             selfTestSeconds(services_.environment.get("LEDGEMETER_SELFTEST"));
-        seconds && shell.clock && shell.usage && shell.writeLine && shell.exitProcess) {
+        seconds && shell.clock && shell.usage && shell.output && shell.exitProcess) {
         runSelfTest(*seconds, SelfTestContext{services_.mainQueue, *shell.clock, shell.usage,
-                                              shell.writeLine, shell.exitProcess});
+                                              *shell.output, shell.exitProcess});
     }
 
     // As if the pointer rested on the notch from 1 s to 4 s after launch.

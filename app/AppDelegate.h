@@ -28,7 +28,8 @@ struct ShellServices {
     Dialogs* dialogs = nullptr;
     const Clock* clock = nullptr;
     std::function<OwnUsage()> usage;
-    std::function<void(const std::string& line)> writeLine;  // standard output
+    // Where the self-test reports (standard output); without it no self-test runs.
+    TextSink* output = nullptr;
     std::function<void(int status)> exitProcess;
     // Asks the application to end: the will-terminate call comes first.
     std::function<void()> terminate;

@@ -2,7 +2,6 @@
 // of the start so that tests of the start link without a display.
 #include <string>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "app/Application.h"
@@ -57,11 +56,7 @@ int runApplication() {
     shell.dialogs = desktop->dialogs();
     shell.clock = &systemClock();
     shell.usage = [] { return ownUsage(); };
-    shell.writeLine = [](const std::string& line) {
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-    };
+    shell.output = &standardOutput();
     // A clean end goes through the application like a quit from the menu: the sampler's
     // queue is stopped and joined before the process ends, not left sampling while exit()
     // destroys what it uses.

@@ -1,7 +1,6 @@
 #include "app/BenchMode.h"
 
 #include <cstdlib>
-#include <iostream>
 
 #include "app/Modes.h"
 #include "platform/Clock.h"
@@ -28,19 +27,17 @@ std::string benchLine(double costMilliseconds) {
     return "sample(): " + text::fixed(costMilliseconds, 3) + " ms/op";
 }
 
-int writeBench(SystemSampler& sampler, const Clock& clock, std::ostream& out) {
+int writeBench(SystemSampler& sampler, const Clock& clock, TextSink& out) {
     const double cost = meanSampleCostMilliseconds([&] { (void)sampler.sample(); }, clock);
-    out << benchLine(cost) << '\n';
-    return outputStatus(out, 0);
+    return outputStatus(out.write(benchLine(cost) + "\n"), 0);
 }
 
 void runBench() {
     int status = 0;
     {
         SystemSampler sampler;
-        status = writeBench(sampler, systemClock(), std::cout);
+        status = writeBench(sampler, systemClock(), standardOutput());
     }
-    std::cout.flush();
     std::exit(status);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <functional>
-#include <ostream>
 #include <string>
+
+#include "platform/Environment.h"
 
 namespace lm {
 
@@ -16,6 +17,6 @@ double meanSampleCostMilliseconds(const std::function<void()>& sampleOnce, const
 std::string benchLine(double costMilliseconds);
 
 // Measures the sampler and prints the one result line; returns the exit status.
-int writeBench(SystemSampler& sampler, const Clock& clock, std::ostream& out);
+int writeBench(SystemSampler& sampler, const Clock& clock, TextSink& out);
 
 }  // namespace lm

@@ -1,6 +1,5 @@
 #include "app/CommandLineModes.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "app/Modes.h"
@@ -74,24 +73,24 @@ int remoteCommand(RemoteCommand command, const RemoteSender& send, TextSink& err
 
 namespace {
 
-[[noreturn]] void writeAndExit(std::FILE* stream, const std::string& text, int status) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
+[[noreturn]] void writeAndExit(TextSink& sink, const std::string& text, int status) {
+    sink.write(text);
     std::exit(status);
 }
 
 }  // namespace
 
 void runHelp() {
-    writeAndExit(stdout, usageText(), 0);
+    writeAndExit(standardOutput(), usageText(), 0);
 }
 
 void runVersion() {
-    writeAndExit(stdout, std::string("ledgemeter ") + programVersion() + "\n", 0);
+    writeAndExit(standardOutput(), std::string("ledgemeter ") + programVersion() + "\n", 0);
 }
 
 void runMissingValue(const std::string& flag) {
-    writeAndExit(stderr, "ledgemeter: " + flag + " braucht einen Wert\n\n" + usageText(), 2);
+    writeAndExit(standardError(), "ledgemeter: " + flag + " braucht einen Wert\n\n" + usageText(),
+                 2);
 }
 
 void runRemote(RemoteCommand command) {

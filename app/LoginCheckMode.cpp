@@ -1,7 +1,6 @@
 #include "app/LoginCheckMode.h"
 
 #include <cstdlib>
-#include <iostream>
 
 #include "app/LoginItem.h"
 #include "app/Modes.h"
@@ -9,28 +8,27 @@
 namespace lm {
 
 int loginItemCheck(bool registerItem, LoginService& service, const std::string& bundlePath,
-                   std::ostream& out) {
-    out << "Status vorher: " << LoginItem::statusText(service.status()) << '\n';
-    out << "Bundle: " << bundlePath << '\n';
+                   TextSink& out) {
+    bool written = out.write("Status vorher: " + LoginItem::statusText(service.status()) +
+                             "\nBundle: " + bundlePath + "\n");
     if (!registerItem)
-        return outputStatus(out, 0);
+        return outputStatus(written, 0);
     if (std::optional<LoginError> error = LoginItem::set(service, true)) {
-        out << "register() fehlgeschlagen: " << error->message << '\n';
-        out << "NSDomain: " << error->domain << " code " << error->code << '\n';
-        return outputStatus(out, 0);
+        written &= out.write("register() fehlgeschlagen: " + error->message + "\nNSDomain: " +
+                             error->domain + " code " + std::to_string(error->code) + "\n");
+        return outputStatus(written, 0);
     }
-    out << "register() erfolgreich \u2013 Status: " << LoginItem::statusText(service.status())
-        << '\n';
+    written &= out.write(
+        "register() erfolgreich \u2013 Status: " + LoginItem::statusText(service.status()) + "\n");
     (void)LoginItem::set(service, false);
-    out << "wieder entfernt, Status: " << LoginItem::statusText(service.status()) << '\n';
-    return outputStatus(out, 0);
+    written &=
+        out.write("wieder entfernt, Status: " + LoginItem::statusText(service.status()) + "\n");
+    return outputStatus(written, 0);
 }
 
 void runLoginItemCheck(bool registerItem) {
     std::unique_ptr<LoginService> service = makeLoginService(LoginItem::entry());
-    int status = loginItemCheck(registerItem, *service, mainBundlePath(), std::cout);
-    std::cout.flush();
-    std::exit(status);
+    std::exit(loginItemCheck(registerItem, *service, mainBundlePath(), standardOutput()));
 }
 
 }  // namespace lm

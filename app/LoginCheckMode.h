@@ -1,8 +1,8 @@
 #pragma once
 
-#include <ostream>
 #include <string>
 
+#include "platform/Environment.h"
 #include "platform/LoginService.h"
 
 namespace lm {
@@ -10,6 +10,6 @@ namespace lm {
 // The login-item report (and, with registerItem, a register/unregister round trip) written
 // to `out`; returns the exit status.
 int loginItemCheck(bool registerItem, LoginService& service, const std::string& bundlePath,
-                   std::ostream& out);
+                   TextSink& out);
 
 }  // namespace lm

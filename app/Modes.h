@@ -1,13 +1,12 @@
 #pragma once
 
-#include <ostream>
 #include <string>
 
 #include "platform/SingleInstance.h"
 
 // The command-line modes. Each ends the process with its own exit status and never returns.
-// The work of each lives in a testable function beside it that writes to streams and
-// returns the status; these wrappers only flush and exit.
+// The work of each lives in a testable function beside it that writes to text sinks and
+// returns the status; these wrappers only pick the process's sinks and exit.
 namespace lm {
 
 [[noreturn]] void runSnapshot(const std::string& path);
@@ -20,11 +19,10 @@ namespace lm {
 [[noreturn]] void runRemote(RemoteCommand command);
 [[noreturn]] void runSetNotch(const std::string& value);
 
-// The mode's status once its output is flushed: 1 when the output could not be written (a
+// The mode's status once its output is written: 1 when a line of it could not be written (a
 // full disk, a closed pipe), so that a script never takes a lost result for a good one.
-inline int outputStatus(std::ostream& out, int status) {
-    out.flush();
-    return out ? status : 1;
+inline int outputStatus(bool written, int status) {
+    return written ? status : 1;
 }
 
 }  // namespace lm

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
 
 #include "app/Modes.h"
 #include "sampling/NumberText.h"
@@ -35,15 +34,14 @@ std::optional<Size> chooseNotch(const Environment& environment, const Settings& 
     return detect ? detect() : std::nullopt;
 }
 
-int setNotchSetting(const std::string& value, Settings& settings, std::ostream& out,
-                    TextSink& err) {
+int setNotchSetting(const std::string& value, Settings& settings, TextSink& out, TextSink& err) {
     if (value == "none") {
         if (!settings.removeKey(kNotchKey)) {
             err.write("ledgemeter: notch konnte nicht entfernt werden (Einstellungsdatei nicht "
                       "schreibbar)\n");
             return 1;
         }
-        out << "notch entfernt: die Notch kommt aus LEDGEMETER_NOTCH oder der Erkennung\n";
+        out.write("notch entfernt: die Notch kommt aus LEDGEMETER_NOTCH oder der Erkennung\n");
         return 0;
     }
     if (!parseNotchSize(value)) {
@@ -56,16 +54,14 @@ int setNotchSetting(const std::string& value, Settings& settings, std::ostream& 
                   "schreibbar)\n");
         return 1;
     }
-    out << "notch=" << value << " gespeichert\n";
+    out.write("notch=" + value + " gespeichert\n");
     return 0;
 }
 
 void runSetNotch(const std::string& value) {
     const Environment& environment = processEnvironment();
     std::unique_ptr<Settings> settings = makeUserSettings(environment);
-    const int status = setNotchSetting(value, *settings, std::cout, standardError());
-    std::cout.flush();
-    std::exit(status);
+    std::exit(setNotchSetting(value, *settings, standardOutput(), standardError()));
 }
 
 }  // namespace lm

@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -27,7 +26,6 @@ std::optional<Size> chooseNotch(const Environment& environment, const Settings& 
 // `--set-notch VALUE`: stores a size or, with "none", removes the key; one line on `out`
 // says what is stored. Returns the exit status: 0, 2 for a malformed value (one line on
 // `err`), 1 when the store cannot be written.
-int setNotchSetting(const std::string& value, Settings& settings, std::ostream& out,
-                    TextSink& err);
+int setNotchSetting(const std::string& value, Settings& settings, TextSink& out, TextSink& err);
 
 }  // namespace lm

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <iostream>
 #include <thread>
 
 #include "app/Modes.h"
@@ -54,20 +53,19 @@ std::string sampleRow(double elapsed, const Metrics& m, double costMilliseconds)
 }
 
 int writeSampleTable(double seconds, SystemSampler& sampler, const Clock& clock,
-                     const SleepFunction& sleep, std::ostream& out) {
-    out << sampleChipLine(sampler.chipName(), sampler.cpuCount()) << '\n';
-    out << kSampleHeader << '\n';
-    if (outputStatus(out, 0) != 0)
+                     const SleepFunction& sleep, TextSink& out) {
+    const std::string head = sampleChipLine(sampler.chipName(), sampler.cpuCount()) + "\n" +
+                             std::string(kSampleHeader) + "\n";
+    if (outputStatus(out.write(head), 0) != 0)
         return 1;
     // A NaN duration fails the test at once; an infinite one never does.
     for (double elapsed = 0; elapsed < seconds; elapsed += 1) {
         const double t0 = clock.uptimeSeconds();
         const Metrics m = sampler.sample();
         const double cost = (clock.uptimeSeconds() - t0) * 1000;
-        out << sampleRow(elapsed, m, cost) << '\n';
         // Rows are watched live, also through a pipe; one that cannot be written ends the
         // table at once.
-        if (outputStatus(out, 0) != 0)
+        if (outputStatus(out.write(sampleRow(elapsed, m, cost) + "\n"), 0) != 0)
             return 1;
         sleep(kRowInterval);
     }
@@ -81,9 +79,8 @@ void runSample(double seconds) {
         status = writeSampleTable(
             seconds, sampler, systemClock(),
             [](double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); },
-            std::cout);
+            standardOutput());
     }
-    std::cout.flush();
     std::exit(status);
 }
 

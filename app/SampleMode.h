@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 
+#include "platform/Environment.h"
 #include "sampling/Metrics.h"
 
 namespace lm {
@@ -32,6 +32,6 @@ using SleepFunction = std::function<void(double seconds)>;
 // Prints the chip line, the header and one row a second while the row counter is below
 // `seconds`; returns the exit status.
 int writeSampleTable(double seconds, SystemSampler& sampler, const Clock& clock,
-                     const SleepFunction& sleep, std::ostream& out);
+                     const SleepFunction& sleep, TextSink& out);
 
 }  // namespace lm

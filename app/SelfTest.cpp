@@ -42,7 +42,7 @@ void scheduleIntermediate(const std::shared_ptr<const Run>& run, double k) {
         double footprint = static_cast<double>(u.footprintBytes) / kBytesPerMB;
         double cpu =
             (u.cpuSeconds - run->base.cpuSeconds) / (c.clock.uptimeSeconds() - run->t0) * 100;
-        c.writeLine(selfTestIntermediateLine(t, footprint, cpu));
+        c.output.write(selfTestIntermediateLine(t, footprint, cpu) + "\n");
         scheduleIntermediate(run, k + 1);
     });
 }
@@ -77,8 +77,8 @@ void runSelfTest(double seconds, const SelfTestContext& context) {
         OwnUsage u = c.usage();
         double wall = c.clock.uptimeSeconds() - run->t0;
         double cpu = (u.cpuSeconds - run->base.cpuSeconds) / wall * 100;
-        c.writeLine(
-            selfTestFinalLine(static_cast<double>(u.footprintBytes) / kBytesPerMB, cpu, wall));
+        double footprint = static_cast<double>(u.footprintBytes) / kBytesPerMB;
+        c.output.write(selfTestFinalLine(footprint, cpu, wall) + "\n");
         c.exitProcess(0);
     });
 }

@@ -7,6 +7,7 @@
 #include "app/OwnUsage.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "platform/Environment.h"
 
 namespace lm {
 
@@ -15,7 +16,7 @@ struct SelfTestContext {
     MainQueue& mainQueue;
     const Clock& clock;
     std::function<OwnUsage()> usage;
-    std::function<void(const std::string& line)> writeLine;  // the line without its line feed
+    TextSink& output;  // one write a report line
     std::function<void(int status)> exitProcess;
 };
 

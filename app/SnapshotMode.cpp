@@ -1,7 +1,6 @@
 #include "app/SnapshotMode.h"
 
 #include <cstdlib>
-#include <iostream>
 
 #include "app/Modes.h"
 #include "hud/StatsView.h"
@@ -19,8 +18,7 @@ Metrics demonstrationMetrics() {
     return m;
 }
 
-int snapshot(const std::string& path, SnapshotPlatform& platform, std::ostream& out,
-             std::ostream& err) {
+int snapshot(const std::string& path, SnapshotPlatform& platform, TextSink& out, TextSink& err) {
     StatsView view({0, 0, 560, 129}, platform.graphics.layers, platform.graphics.measurer);
     view.setNotchHeight(37);
     view.setShowsBackdrop(true);
@@ -33,7 +31,7 @@ int snapshot(const std::string& path, SnapshotPlatform& platform, std::ostream& 
 
     std::unique_ptr<BitmapContext> context = platform.bitmaps.make(width, height);
     if (!context) {
-        err << "snapshot: kein Kontext\n";
+        err.write("snapshot: kein Kontext\n");
         return 1;
     }
     // From the bitmap's bottom-left origin to the view's top-left one, at two pixels a point.
@@ -51,14 +49,15 @@ int snapshot(const std::string& path, SnapshotPlatform& platform, std::ostream& 
         return 1;
     }
     if (std::optional<std::string> failure = platform.files.write(path, *png)) {
-        err << "snapshot: " << *failure << "\n";
+        err.write("snapshot: " + *failure + "\n");
         return 1;
     }
     // Written to standard output itself, the image is followed by nothing: the line goes
     // to the error stream there.
-    std::ostream& result = platform.files.isStandardOutput(path) ? err : out;
-    result << "snapshot: " << path << " (" << width << "x" << height << ")\n";
-    return outputStatus(result, 0);
+    TextSink& result = platform.files.isStandardOutput(path) ? err : out;
+    return outputStatus(result.write("snapshot: " + path + " (" + std::to_string(width) + "x" +
+                                     std::to_string(height) + ")\n"),
+                        0);
 }
 
 void runSnapshot(const std::string& path) {
@@ -68,10 +67,8 @@ void runSnapshot(const std::string& path) {
         std::unique_ptr<BitmapContextFactory> bitmaps = systemBitmaps();
         std::unique_ptr<FileWriter> files = systemFileWriter();
         SnapshotPlatform platform{systemGraphics(), *bitmaps, *files};
-        status = snapshot(path, platform, std::cout, std::cerr);
+        status = snapshot(path, platform, standardOutput(), standardError());
     }
-    std::cout.flush();
-    std::cerr.flush();
     std::exit(status);
 }
 

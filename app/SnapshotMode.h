@@ -1,9 +1,9 @@
 #pragma once
 
-#include <ostream>
 #include <string>
 
 #include "platform/Bitmap.h"
+#include "platform/Environment.h"
 #include "platform/Files.h"
 #include "platform/Layers.h"
 #include "sampling/Metrics.h"
@@ -22,7 +22,6 @@ Metrics demonstrationMetrics();
 
 // Renders the HUD with the demonstration values into a PNG at the path, twice its size in
 // points. Writes the result line to out or the failure line to err; returns the exit status.
-int snapshot(const std::string& path, SnapshotPlatform& platform, std::ostream& out,
-             std::ostream& err);
+int snapshot(const std::string& path, SnapshotPlatform& platform, TextSink& out, TextSink& err);
 
 }  // namespace lm

@@ -15,13 +15,17 @@ class Environment {
 
 const Environment& processEnvironment();
 
-// Where diagnostic lines go; each call is one write of the given bytes.
+// Where the program's lines go: a result on standard output, a message on standard error,
+// a capture in tests. Each call is one write of the given bytes, so a line never mixes with
+// another writer's.
 class TextSink {
   public:
     virtual ~TextSink() = default;
-    virtual void write(std::string_view bytes) = 0;
+    // False when not every byte could be written (a full disk, a pipe whose reader has gone).
+    virtual bool write(std::string_view bytes) = 0;
 };
 
+TextSink& standardOutput();
 TextSink& standardError();
 
 }  // namespace lm

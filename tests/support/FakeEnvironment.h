@@ -24,8 +24,24 @@ class FakeEnvironment final : public Environment {
 // Keeps every write apart, so a test sees how many writes a line took.
 class CapturingTextSink final : public TextSink {
   public:
-    void write(std::string_view bytes) override { writes.emplace_back(bytes); }
+    bool write(std::string_view bytes) override {
+        writes.emplace_back(bytes);
+        return true;
+    }
+    // Everything written, in order.
+    std::string text() const {
+        std::string all;
+        for (const std::string& w : writes)
+            all += w;
+        return all;
+    }
     std::vector<std::string> writes;
+};
+
+// Every write fails, as standard output does on a full disk or a pipe whose reader has gone.
+class FullTextSink final : public TextSink {
+  public:
+    bool write(std::string_view) override { return false; }
 };
 
 }  // namespace lm::test

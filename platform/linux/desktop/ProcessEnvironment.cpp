@@ -18,21 +18,28 @@ class ProcessEnvironment final : public Environment {
     }
 };
 
-class StandardErrorSink final : public TextSink {
+// Straight to the descriptor, unbuffered: nothing is left in a buffer when a mode ends
+// with exit(), and a failed write is seen by the line that made it.
+class DescriptorSink final : public TextSink {
   public:
-    void write(std::string_view bytes) override {
+    explicit DescriptorSink(int fd) : fd_(fd) {}
+    bool write(std::string_view bytes) override {
         const char* p = bytes.data();
         std::size_t left = bytes.size();
         while (left > 0) {
-            ssize_t n = ::write(STDERR_FILENO, p, left);
+            ssize_t n = ::write(fd_, p, left);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
-                return;
+                return false;
             p += n;
             left -= static_cast<std::size_t>(n);
         }
+        return true;
     }
+
+  private:
+    int fd_;
 };
 
 }  // namespace
@@ -42,8 +49,13 @@ const Environment& processEnvironment() {
     return env;
 }
 
+TextSink& standardOutput() {
+    static DescriptorSink sink(STDOUT_FILENO);
+    return sink;
+}
+
 TextSink& standardError() {
-    static StandardErrorSink sink;
+    static DescriptorSink sink(STDERR_FILENO);
     return sink;
 }
 

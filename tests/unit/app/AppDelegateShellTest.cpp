@@ -43,7 +43,7 @@ class ShellTest : public testing::Test {
                 onUsage();
             return OwnUsage{1048576, 0};
         };
-        shell.writeLine = [this](const std::string& l) { lines.push_back(l); };
+        shell.output = &output;
         shell.exitProcess = [this](int status) { exits.push_back(status); };
         shell.terminate = [this] {
             ++terminations;
@@ -69,7 +69,7 @@ class ShellTest : public testing::Test {
     bool withStatusBar = true;
     std::shared_ptr<FakeHudControl> hud = std::make_shared<FakeHudControl>();
     std::shared_ptr<AppDelegate> delegate;
-    std::vector<std::string> lines;
+    CapturingTextSink output;
     std::vector<int> exits;
     int terminations = 0;
     std::function<void()> onUsage;
@@ -322,7 +322,7 @@ TEST_F(ShellTest, HotKeyThatCannotBeRegisteredIsLeftOutSilently) {
     EXPECT_FALSE(delegate->hasHotKey());
     EXPECT_EQ(hotKeys.handlers, 0);
     EXPECT_TRUE(dialogs.calls.empty());
-    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(output.writes.empty());
 }
 
 TEST_F(ShellTest, ToggleLoginItemRegistersUnlessEnabled) {
@@ -458,12 +458,12 @@ TEST_F(ShellTest, SelfTestSwitchStartsARunOnlyForAFiniteNumber) {
     };
     const Case cases[] = {{"2.5", 1}, {"12", 3}, {"abc", 0}, {"6 ", 0}, {"inf", 0}, {"nan", 0}};
     for (const Case& c : cases) {
-        lines.clear();
+        output.writes.clear();
         exits.clear();
         environment.values["LEDGEMETER_SELFTEST"] = c.value;
         launch();
         dispatch.advance(20);
-        EXPECT_EQ(lines.size(), c.lines) << c.value;
+        EXPECT_EQ(output.writes.size(), c.lines) << c.value;
         EXPECT_EQ(exits.size(), c.lines ? 1u : 0u) << c.value;
     }
 }

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "app/BenchMode.h"
-#include "support/FullStream.h"
+#include "support/FakeEnvironment.h"
 #include "support/SamplerFixture.h"
 
 namespace lm {
@@ -35,15 +33,15 @@ TEST(BenchMode, MeanOverTheTimedCallsOnly) {
 
 TEST(BenchMode, PrintsOneLine) {
     test::SamplerFixture f;
-    std::ostringstream out;
+    test::CapturingTextSink out;
     EXPECT_EQ(writeBench(f.make(), f.clock, out), 0);
-    EXPECT_EQ(out.str(), "sample(): 0.000 ms/op\n");
+    EXPECT_EQ(out.writes, std::vector<std::string>{"sample(): 0.000 ms/op\n"});
     EXPECT_EQ(f.counters.tickReads, 210);
 }
 
 TEST(BenchMode, AnOutputThatCannotBeWrittenEndsWithStatusOne) {
     test::SamplerFixture f;
-    test::FullStream out;
+    test::FullTextSink out;
     EXPECT_EQ(writeBench(f.make(), f.clock, out), 1);
 }
 

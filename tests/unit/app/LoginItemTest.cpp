@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "app/LoginCheckMode.h"
@@ -16,7 +15,6 @@
 #include "platform/linux/desktop/XdgAutostart.h"
 #include "support/FakeEnvironment.h"
 #include "support/FakeShellServices.h"
-#include "support/FullStream.h"
 
 namespace lm {
 namespace {
@@ -286,9 +284,9 @@ TEST(LoginCheckMode, PrintsTheReportAndUndoesItsRegistration) {
         service.afterRegister = c.afterRegister;
         service.registerError = c.registerError;
         service.unregisterError = c.unregisterError;
-        std::ostringstream out;
+        test::CapturingTextSink out;
         EXPECT_EQ(loginItemCheck(c.registerItem, service, "/opt/lm", out), 0) << c.name;
-        EXPECT_EQ(out.str(), c.expected) << c.name;
+        EXPECT_EQ(out.text(), c.expected) << c.name;
         EXPECT_EQ(service.calls, c.calls) << c.name;
     }
 }
@@ -296,7 +294,7 @@ TEST(LoginCheckMode, PrintsTheReportAndUndoesItsRegistration) {
 TEST(LoginItemCheck, AnOutputThatCannotBeWrittenEndsWithStatusOne) {
     for (const bool registerItem : {false, true}) {
         test::FakeLoginService service;
-        test::FullStream out;
+        test::FullTextSink out;
         EXPECT_EQ(loginItemCheck(registerItem, service, "/opt/lm", out), 1) << registerItem;
     }
 }

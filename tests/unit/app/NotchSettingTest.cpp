@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "app/NotchSetting.h"
@@ -45,10 +44,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, NotchSizeParse,
 TEST(SetNotchSetting, StoresRemovesAndRefusesWhatIsNoSize) {
     FakeSettings settings;
     CapturingTextSink err;
-    std::ostringstream out;
+    CapturingTextSink out;
     EXPECT_EQ(setNotchSetting("200x32", settings, out, err), 0);
     EXPECT_EQ(settings.strings.at("notch"), "200x32");
-    EXPECT_EQ(out.str(), "notch=200x32 gespeichert\n");
+    EXPECT_EQ(out.text(), "notch=200x32 gespeichert\n");
 
     // A corrupt value is refused, with the stored one kept.
     for (const char* bad : {"200", "200x0", "wide", "", "200 x 32"}) {
@@ -60,20 +59,20 @@ TEST(SetNotchSetting, StoresRemovesAndRefusesWhatIsNoSize) {
               "ledgemeter: --set-notch erwartet BREITExH\u00d6HE in Punkten (z. B. 200x32) oder "
               "none, nicht \u201ewide\u201c\n");
 
-    out.str("");
+    out.writes.clear();
     EXPECT_EQ(setNotchSetting("none", settings, out, err), 0);
     EXPECT_EQ(settings.strings.count("notch"), 0u);
-    EXPECT_EQ(out.str().rfind("notch entfernt", 0), 0u);
+    EXPECT_EQ(out.text().rfind("notch entfernt", 0), 0u);
 }
 
 TEST(SetNotchSetting, AStoreThatCannotBeWrittenFailsWithStatusOne) {
     FakeSettings settings;
     settings.saveWorks = false;
     CapturingTextSink err;
-    std::ostringstream out;
+    CapturingTextSink out;
     EXPECT_EQ(setNotchSetting("200x32", settings, out, err), 1);
     EXPECT_EQ(setNotchSetting("none", settings, out, err), 1);
-    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(out.text(), "");
     EXPECT_EQ(err.writes.size(), 2u);
 }
 

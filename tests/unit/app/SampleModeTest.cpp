@@ -2,11 +2,10 @@
 
 #include <cmath>
 #include <limits>
-#include <sstream>
 
 #include "app/SampleMode.h"
 #include "sampling/NumberText.h"
-#include "support/FullStream.h"
+#include "support/FakeEnvironment.h"
 #include "support/SamplerFixture.h"
 
 namespace lm {
@@ -57,7 +56,7 @@ std::string table(double seconds, int* sleeps = nullptr) {
     f.counters.installedMemory = 8ull << 30;
     f.counters.links = {FakeKernelCounters::link("en0", true, 0, 0)};
     SystemSampler& s = f.make();
-    std::ostringstream out;
+    test::CapturingTextSink out;
     int count = 0;
     const int status = writeSampleTable(
         seconds, s, f.clock,
@@ -73,7 +72,7 @@ std::string table(double seconds, int* sleeps = nullptr) {
     EXPECT_EQ(status, 0);
     if (sleeps)
         *sleeps = count;
-    return out.str();
+    return out.text();
 }
 
 TEST(SampleMode, TableRows) {
@@ -109,7 +108,7 @@ TEST(SampleMode, RowCountForDurations) {
 
 TEST(SampleMode, AnOutputThatCannotBeWrittenEndsTheTableWithStatusOne) {
     SamplerFixture f;
-    test::FullStream out;
+    test::FullTextSink out;
     int sleeps = 0;
     EXPECT_EQ(writeSampleTable(5, f.make(), f.clock, [&](double) { ++sleeps; }, out), 1);
     EXPECT_EQ(sleeps, 0) << "kept sampling for nobody";
@@ -141,10 +140,10 @@ TEST(SampleMode, CostIsTheSampleCallAlone) {
     SlowCounters counters(clock);
     test::FakeAcceleratorRegistry registry;
     SystemSampler s(counters, registry, clock);
-    std::ostringstream out;
+    test::CapturingTextSink out;
     writeSampleTable(
         1, s, clock, [&](double d) { clock.advance(d + 0.25); }, out);
-    EXPECT_NE(out.str().find("   0,50 ms\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.text().find("   0,50 ms\n"), std::string::npos) << out.text();
 }
 
 }  // namespace

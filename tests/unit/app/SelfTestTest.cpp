@@ -3,6 +3,7 @@
 #include <clocale>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/SelfTest.h"
@@ -13,8 +14,22 @@ namespace {
 
 // A process whose processor time grows by `cpuPerSecond` of virtual time.
 struct SelfTestRun {
+    // Notes each write with the virtual time; a write is one whole line.
+    struct Lines final : TextSink {
+        SelfTestRun& run;
+        explicit Lines(SelfTestRun& r) : run(r) {}
+        bool write(std::string_view bytes) override {
+            EXPECT_TRUE(bytes.ends_with('\n')) << bytes;
+            bytes.remove_suffix(bytes.ends_with('\n') ? 1 : 0);
+            EXPECT_EQ(bytes.find('\n'), std::string_view::npos) << bytes;
+            run.lines.push_back({run.dispatch.now(), std::string(bytes)});
+            return true;
+        }
+    };
+
     test::FakeDispatch dispatch{100};
     std::vector<std::pair<double, std::string>> lines;  // (virtual time, line)
+    Lines output{*this};
     std::vector<std::pair<double, int>> exits;
     std::uint64_t footprint = 3 * 1048576 + 524288;  // 3.5 MB
     double cpuPerSecond = 0.0005;
@@ -27,9 +42,7 @@ struct SelfTestRun {
                         [this] {
                             return OwnUsage{footprint, 2.0 + (dispatch.now() - 100) * cpuPerSecond};
                         },
-                        [this](const std::string& l) {
-                            lines.push_back({dispatch.now(), l});
-                        },
+                        output,
                         [this](int status) {
                             exits.push_back({dispatch.now(), status});
                         },

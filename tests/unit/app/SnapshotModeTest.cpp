@@ -3,12 +3,11 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/linux/draw/CairoHandles.h"
-#include "support/FullStream.h"
+#include "support/FakeEnvironment.h"
 #include "support/Pixels.h"
 #include "support/TempDir.h"
 
@@ -28,11 +27,11 @@ class SnapshotImageTest : public ::testing::Test {
         auto bitmaps = systemBitmaps();
         auto files = systemFileWriter();
         SnapshotPlatform platform{systemGraphics(), *bitmaps, *files};
-        std::ostringstream out;
-        std::ostringstream err;
+        test::CapturingTextSink out;
+        test::CapturingTextSink err;
         status = snapshot(path, platform, out, err);
-        output = out.str();
-        errors = err.str();
+        output = out.text();
+        errors = err.text();
         image = cairo_image_surface_create_from_png(path.c_str());
     }
     static void TearDownTestSuite() {
@@ -178,16 +177,16 @@ TEST(SnapshotMode, RendersAtTwiceTheSizeTurnedToTheViewsSpace) {
     FakeBitmaps bitmaps;
     FakeFiles files;
     SnapshotPlatform platform{systemGraphics(), bitmaps, files};
-    std::ostringstream out;
-    std::ostringstream err;
+    test::CapturingTextSink out;
+    test::CapturingTextSink err;
     EXPECT_EQ(snapshot("out/hud.png", platform, out, err), 0);
     EXPECT_EQ(bitmaps.calls,
               (std::vector<std::string>{"make 1120x258", "scale 2.000000 2.000000",
                                         "translate 0.000000 129.000000", "scale 1.000000 -1.000000",
                                         "render 14 layers, layout pending 0"}));
     EXPECT_EQ(files.written, std::vector<std::string>{"out/hud.png 4"});
-    EXPECT_EQ(out.str(), "snapshot: out/hud.png (1120x258)\n");
-    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(out.text(), "snapshot: out/hud.png (1120x258)\n");
+    EXPECT_EQ(err.text(), "");
 }
 
 TEST(SnapshotMode, AnImageOnStandardOutputIsFollowedByNothing) {
@@ -195,20 +194,20 @@ TEST(SnapshotMode, AnImageOnStandardOutputIsFollowedByNothing) {
     FakeFiles files;
     files.standardOutput = "/dev/stdout";
     SnapshotPlatform platform{systemGraphics(), bitmaps, files};
-    std::ostringstream out;
-    std::ostringstream err;
+    test::CapturingTextSink out;
+    test::CapturingTextSink err;
     EXPECT_EQ(snapshot("/dev/stdout", platform, out, err), 0);
     EXPECT_EQ(files.written, std::vector<std::string>{"/dev/stdout 4"});
-    EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str(), "snapshot: /dev/stdout (1120x258)\n");
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(err.text(), "snapshot: /dev/stdout (1120x258)\n");
 }
 
 TEST(SnapshotMode, AResultLineThatCannotBeWrittenEndsWithStatusOne) {
     FakeBitmaps bitmaps;
     FakeFiles files;
     SnapshotPlatform platform{systemGraphics(), bitmaps, files};
-    test::FullStream out;
-    std::ostringstream err;
+    test::FullTextSink out;
+    test::CapturingTextSink err;
     EXPECT_EQ(snapshot("out/hud.png", platform, out, err), 1);
     EXPECT_EQ(files.written, std::vector<std::string>{"out/hud.png 4"});
 }
@@ -234,11 +233,11 @@ TEST(SnapshotMode, FailuresEndWithStatusOne) {
         FakeFiles files;
         files.failure = c.fileFailure;
         SnapshotPlatform platform{systemGraphics(), bitmaps, files};
-        std::ostringstream out;
-        std::ostringstream err;
+        test::CapturingTextSink out;
+        test::CapturingTextSink err;
         EXPECT_EQ(snapshot("x/hud.png", platform, out, err), 1) << c.what;
-        EXPECT_EQ(out.str(), "") << c.what;
-        EXPECT_EQ(err.str(), c.err) << c.what;
+        EXPECT_EQ(out.text(), "") << c.what;
+        EXPECT_EQ(err.text(), c.err) << c.what;
         EXPECT_TRUE(files.written.empty()) << c.what;
     }
 }
