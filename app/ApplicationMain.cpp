@@ -8,7 +8,6 @@
 #include "app/LoginItem.h"
 #include "app/OwnUsage.h"
 #include "panel/NotchPanelController.h"
-#include "panel/StatsViewHud.h"
 #include "panel/SystemSamplerSource.h"
 #include "platform/AcceleratorRegistry.h"
 #include "platform/Clock.h"
@@ -28,9 +27,9 @@ std::shared_ptr<HudControl> makeNotchPanelController(PlatformApplication& app,
         standardError(),
         makeSystemSamplerSource,
         [&app](const Rect& viewFrame) {
-            auto view = std::make_unique<StatsViewHud>(viewFrame);
-            view->statsView().setChipName(gpuCaption(systemGraphicsDeviceName()));
-            auto panel = app.makePanelWindow(viewFrame, view->statsView());
+            auto view = std::make_unique<StatsView>(viewFrame);
+            view->setChipName(gpuCaption(systemGraphicsDeviceName()));
+            auto panel = app.makePanelWindow(viewFrame, *view);
             return HudParts{std::move(view), std::move(panel)};
         },
     };

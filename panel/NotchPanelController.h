@@ -4,8 +4,8 @@
 #include <memory>
 #include <optional>
 
+#include "hud/StatsView.h"
 #include "panel/HudControl.h"
-#include "panel/HudView.h"
 #include "panel/MetricsSource.h"
 #include "panel/NotchGeometry.h"
 #include "panel/TopAnchoredContainer.h"
@@ -17,7 +17,7 @@
 namespace lm {
 
 struct HudParts {
-    std::unique_ptr<HudView> view;
+    std::unique_ptr<StatsView> view;
     std::unique_ptr<PanelWindow> panel;  // must go before the view
 };
 
@@ -93,7 +93,7 @@ class NotchPanelController final : public HudControl,
     // which refers to the view, is released first by the destructor.
     std::unique_ptr<PanelWindow> panel_;
     std::unique_ptr<TopAnchoredContainer> container_;
-    std::unique_ptr<HudView> view_;
+    std::unique_ptr<StatsView> view_;
     std::unique_ptr<MetricsSource> sampler_;
     std::unique_ptr<SerialQueue> queue_;
     std::unique_ptr<TimerSource> timer_;

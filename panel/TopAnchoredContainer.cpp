@@ -16,7 +16,7 @@ void TopAnchoredContainer::resizeSubviews(Size /*oldSize*/) {
     // pass would leave them all where they are. Only the first one is anchored.
     if (subviews_.empty())
         return;
-    FramedView& view = *subviews_.front();
+    View& view = *subviews_.front();
     const Rect current = view.frame();
     const Rect b = bounds();
     const double x = static_cast<double>(text::roundHalfAway((b.width - current.width) * 0.5));

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "panel/HudView.h"
+#include "platform/View.h"
 
 namespace lm {
 
@@ -20,14 +20,14 @@ class TopAnchoredContainer {
     void setFrame(const Rect& frame);
 
     // Not owned; the subview must outlive the container or be removed first.
-    void addSubview(FramedView& view) { subviews_.push_back(&view); }
-    const std::vector<FramedView*>& subviews() const { return subviews_; }
+    void addSubview(View& view) { subviews_.push_back(&view); }
+    const std::vector<View*>& subviews() const { return subviews_; }
 
     void resizeSubviews(Size oldSize);
 
   private:
     Rect frame_;
-    std::vector<FramedView*> subviews_;
+    std::vector<View*> subviews_;
 };
 
 }  // namespace lm

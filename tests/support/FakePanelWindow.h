@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "panel/HudView.h"
 #include "platform/PanelWindow.h"
+#include "platform/View.h"
 
 namespace lm::test {
 
@@ -29,7 +29,7 @@ class FakePanelWindow final : public PanelWindow {
         friend bool operator==(const FrameSet&, const FrameSet&) = default;
     };
 
-    FakePanelWindow(const Rect& frame, HudView& view) : frame_(frame), view_(view) {}
+    FakePanelWindow(const Rect& frame, View& view) : frame_(frame), view_(view) {}
 
     Rect frame() const override { return frame_; }
     void setFrame(const Rect& frame, bool display) override {
@@ -94,7 +94,7 @@ class FakePanelWindow final : public PanelWindow {
     }
 
     Rect frame_;
-    HudView& view_;
+    View& view_;
     bool visible_ = false;
     std::function<void(Size)> resized_;
 };

@@ -29,7 +29,8 @@ void PanelFixture::make() {
         debugOut,
         [this] { return std::make_unique<FakeMetricsSource>(samplerLog, dispatch); },
         [this](const Rect& viewFrame) {
-            auto v = std::make_unique<FakeHudView>(viewFrame);
+            auto v = std::make_unique<StatsView>(viewFrame, std::make_shared<FakeLayerFactory>(),
+                                                 std::make_shared<FakeTextMeasurer>());
             auto p = std::make_unique<FakePanelWindow>(viewFrame, *v);
             p->clock = [this] { return dispatch.now(); };
             view = v.get();

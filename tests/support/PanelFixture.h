@@ -8,7 +8,7 @@
 #include "panel/NotchPanelController.h"
 #include "support/FakeDispatch.h"
 #include "support/FakeEnvironment.h"
-#include "support/FakeHudView.h"
+#include "support/FakeGraphics.h"
 #include "support/FakeMetricsSource.h"
 #include "support/FakePanelWindow.h"
 #include "support/FakeScreens.h"
@@ -33,6 +33,8 @@ class PanelFixture : public testing::Test {
     void settle() { dispatch.runUntilIdle(); }
     void advance(double seconds) { dispatch.advance(seconds); }
     std::size_t samples() const { return samplerLog->samples(); }
+    // The pointer entering (true) or leaving (false) the HUD view, as the panel reports it.
+    void hover(bool inside) { inside ? view->mouseEntered() : view->mouseExited(); }
 
     FakeDispatch dispatch;
     FakeScreens screens{{notchScreen()}};
@@ -44,7 +46,7 @@ class PanelFixture : public testing::Test {
     std::vector<std::string> deliveredOn;  // the queue each call ran on
 
     std::shared_ptr<NotchPanelController> controller;
-    FakeHudView* view = nullptr;
+    StatsView* view = nullptr;
     FakePanelWindow* panel = nullptr;
 };
 

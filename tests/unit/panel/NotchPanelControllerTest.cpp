@@ -17,7 +17,7 @@ TEST_F(ControllerTest, StartsCollapsedOverTheNotchWithoutSampling) {
     EXPECT_FALSE(c().expanded());
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->frame(), kCollapsed);
-    EXPECT_EQ(view->alpha(), 0);
+    EXPECT_EQ(view->alphaValue(), 0);
     EXPECT_EQ(view->notchHeight(), 32);
     // The view keeps the HUD's size and hangs from the collapsed panel's top centre.
     EXPECT_EQ(view->frame(), (Rect{-197, -86, 560, 124}));
@@ -69,7 +69,7 @@ TEST_F(ControllerTest, HoverTimeline) {
             c().setPinned(true);
         for (const Event& e : cs.events) {
             advance(start + e.at - dispatch.now());
-            view->hover(e.inside);
+            hover(e.inside);
         }
         advance(start + 3 - dispatch.now());
         std::vector<double> collapses;
@@ -137,7 +137,7 @@ TEST_F(ControllerTest, UnpinningCollapsesOnlyWithThePointerOutsideThePanel) {
         EXPECT_EQ(c().expanded(), cs.staysExpanded);
         if (cs.staysExpanded) {
             // It then collapses 0.22 s after the pointer leaves.
-            view->hover(false);
+            hover(false);
             advance(0.21);
             EXPECT_TRUE(c().expanded());
             advance(0.02);
@@ -148,7 +148,7 @@ TEST_F(ControllerTest, UnpinningCollapsesOnlyWithThePointerOutsideThePanel) {
 
 TEST_F(ControllerTest, PinningWhileExpandedDoesNotAnimateAgain) {
     make();
-    view->hover(true);
+    hover(true);
     c().setPinned(true);
     EXPECT_TRUE(c().pinned());
     EXPECT_EQ(panel->animations.size(), 1u);
@@ -156,9 +156,9 @@ TEST_F(ControllerTest, PinningWhileExpandedDoesNotAnimateAgain) {
 
 TEST_F(ControllerTest, UnpinningWithThePointerInsideCancelsAPendingCollapse) {
     make();
-    view->hover(true);
+    hover(true);
     panel->finishAll();
-    view->hover(false);  // collapse due in 0.22 s
+    hover(false);  // collapse due in 0.22 s
     advance(0.1);
     pointer.location = {480, 590};
     c().setPinned(false);
@@ -168,8 +168,8 @@ TEST_F(ControllerTest, UnpinningWithThePointerInsideCancelsAPendingCollapse) {
 
 TEST_F(ControllerTest, PinnedMeanwhileTheCollapseItemDoesNothing) {
     make();
-    view->hover(true);
-    view->hover(false);
+    hover(true);
+    hover(false);
     advance(0.1);
     // Pinning through the flag alone: showExpanded() sees the HUD already expanded.
     c().setPinned(true);
@@ -180,19 +180,19 @@ TEST_F(ControllerTest, PinnedMeanwhileTheCollapseItemDoesNothing) {
 
 TEST_F(ControllerTest, EnterDuringTheCollapseAnimationExpandsFromTheCollapsedFrame) {
     make();
-    view->hover(true);
+    hover(true);
     panel->finishAll();
-    view->hover(false);
+    hover(false);
     advance(0.22);
     ASSERT_EQ(panel->animations.size(), 2u);
     EXPECT_FALSE(c().expanded());
 
-    view->hover(true);  // the collapse is still running
+    hover(true);  // the collapse is still running
     EXPECT_TRUE(c().expanded());
     ASSERT_EQ(panel->animations.size(), 3u);
     EXPECT_EQ(panel->frameSets.back(), (FakePanelWindow::FrameSet{kCollapsed, false}));
     EXPECT_EQ(panel->animations[2].from, kCollapsed);
-    EXPECT_EQ(view->alpha(), 0);
+    EXPECT_EQ(view->alphaValue(), 0);
 
     panel->finish(1);  // the superseded collapse completes
     EXPECT_EQ(dispatch.liveTimerCount(), 1u);
@@ -216,7 +216,7 @@ TEST_F(ControllerTest, LossAndReturnOfTheNotchScreenWhilePinned) {
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(dispatch.liveTimerCount(), 0u);
     // Hover has no effect without a notch.
-    view->hover(true);
+    hover(true);
     EXPECT_FALSE(c().expanded());
 
     screens.change({plainScreen(), notchScreen()});
@@ -226,7 +226,7 @@ TEST_F(ControllerTest, LossAndReturnOfTheNotchScreenWhilePinned) {
     EXPECT_FALSE(c().expanded());
     EXPECT_FALSE(c().pinned());
     // Collapsed again, the view is transparent although it was fully shown when the screen went.
-    EXPECT_EQ(view->alpha(), 0);
+    EXPECT_EQ(view->alphaValue(), 0);
 }
 
 TEST_F(ControllerTest, ScreenChangeMovesThePanelToTheFrameOfItsStateWithoutAnimation) {
@@ -239,7 +239,7 @@ TEST_F(ControllerTest, ScreenChangeMovesThePanelToTheFrameOfItsStateWithoutAnima
     screens.change({wide});
     EXPECT_EQ(panel->frameSets.back(), (FakePanelWindow::FrameSet{{697, 967, 206, 36}, true}));
 
-    view->hover(true);
+    hover(true);
     panel->finishAll();
     const std::size_t animations = panel->animations.size();
     screens.change({notchScreen()});
@@ -247,7 +247,7 @@ TEST_F(ControllerTest, ScreenChangeMovesThePanelToTheFrameOfItsStateWithoutAnima
     EXPECT_EQ(panel->animations.size(), animations);
     EXPECT_EQ(view->frame(), (Rect{0, 0, 560, 124}));
     EXPECT_EQ(view->notchHeight(), 32);
-    EXPECT_EQ(view->alpha(), 1);
+    EXPECT_EQ(view->alphaValue(), 1);
 }
 
 TEST_F(ControllerTest, PinRecordedWithoutANotchOpensOnTheNextEnterOnceOneAppears) {
@@ -263,9 +263,9 @@ TEST_F(ControllerTest, PinRecordedWithoutANotchOpensOnTheNextEnterOnceOneAppears
 
     screens.change({notchScreen()});
     EXPECT_FALSE(c().expanded());
-    view->hover(true);
+    hover(true);
     EXPECT_TRUE(c().expanded());
-    view->hover(false);
+    hover(false);
     advance(1);
     EXPECT_TRUE(c().expanded());
 }
@@ -284,8 +284,8 @@ TEST_F(ControllerTest, ShutdownStopsSamplingAndRemovesThePanel) {
 
 TEST_F(ControllerTest, PendingWorkDoesNothingOnceTheControllerIsGone) {
     make();
-    view->hover(true);
-    view->hover(false);                  // collapse item pending
+    hover(true);
+    hover(false);                        // collapse item pending
     c().setMenuBarReadoutEnabled(true);  // warm-up and timer pending
     settle();
     const std::size_t before = samples();

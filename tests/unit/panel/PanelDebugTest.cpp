@@ -47,7 +47,7 @@ TEST_F(PanelDebugTest, MouseProbeEverySecondWhileANotchExists) {
 TEST_F(PanelDebugTest, PanelReportOneSecondAfterExpanding) {
     make();
     pointer.location = {250.5, 500.25};
-    view->hover(true);
+    hover(true);
     panel->finishAll();
     debugOut.writes.clear();
     advance(1);
@@ -63,7 +63,7 @@ class PanelDebugSwitch : public PanelFixture, public testing::WithParamInterface
 TEST_P(PanelDebugSwitch, OnlyExactlyOneTurnsItOn) {
     environment.values["LEDGEMETER_DEBUG"] = GetParam();
     make();
-    view->hover(true);
+    hover(true);
     advance(3);
     EXPECT_TRUE(debugOut.writes.empty());
 }

@@ -76,16 +76,15 @@ TEST_F(SamplingTest, ReadoutWhileCollapsedFeedsLastMetricsAndCallbackButNotTheVi
     readout(true);
     advance(1.5);
     EXPECT_EQ(delivered.size(), 3u);
-    EXPECT_EQ(view->metricsAssignments(), 0);
+    EXPECT_EQ(view->metrics(), Metrics{}) << "the view shows no record yet";
     EXPECT_EQ(c().lastMetrics(), delivered.back());
 
     // Expanding takes no extra sample; the view gets the next tick.
-    view->hover(true);
+    hover(true);
     settle();
     EXPECT_EQ(samples(), 3u);
-    EXPECT_EQ(view->metricsAssignments(), 0);
+    EXPECT_EQ(view->metrics(), Metrics{});
     advance(0.5);
-    EXPECT_EQ(view->metricsAssignments(), 1);
     EXPECT_EQ(view->metrics(), delivered.back());
 }
 
@@ -100,7 +99,7 @@ TEST_F(SamplingTest, IdenticalRecordsAreBothDelivered) {
     ASSERT_EQ(delivered.size(), 2u);
     EXPECT_EQ(delivered[0], same);
     EXPECT_EQ(delivered[1], same);
-    EXPECT_EQ(view->metricsAssignments(), 2);
+    EXPECT_EQ(view->metrics(), same);
 }
 
 TEST_F(SamplingTest, TickDuringTheCollapseAnimationSkipsTheViewThenSamplingStops) {
@@ -108,13 +107,14 @@ TEST_F(SamplingTest, TickDuringTheCollapseAnimationSkipsTheViewThenSamplingStops
     c().showExpanded();
     panel->finishAll();
     advance(1.9);
-    const int shown = view->metricsAssignments();
+    const Metrics shown = view->metrics();
+    ASSERT_EQ(shown, delivered.back());
     c().hideExpanded();
     advance(0.1);  // the tick at 2.0, while the collapse runs
     EXPECT_EQ(samples(), 4u);
     EXPECT_EQ(delivered.size(), 4u);
     EXPECT_EQ(c().lastMetrics(), delivered.back());
-    EXPECT_EQ(view->metricsAssignments(), shown);
+    EXPECT_EQ(view->metrics(), shown) << "the view skipped the tick";
     EXPECT_EQ(dispatch.liveTimerCount(), 1u);
 
     panel->finishAll();
@@ -152,7 +152,7 @@ TEST_F(SamplingTest, WithoutANotchTheReadoutStillSamples) {
     readout(true);
     advance(1);
     EXPECT_EQ(delivered.size(), 3u);
-    EXPECT_EQ(view->metricsAssignments(), 0);
+    EXPECT_EQ(view->metrics(), Metrics{});
 
     // Losing the notch later keeps the readout's sampling.
     screens.change({notchScreen()});

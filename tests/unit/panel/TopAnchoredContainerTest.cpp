@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "panel/TopAnchoredContainer.h"
-#include "support/FakeHudView.h"
+#include "platform/View.h"
 
 namespace lm {
 namespace {
@@ -14,8 +14,8 @@ TEST(TopAnchoredContainer, HangsTheFirstSubviewFromTheTopCentre) {
         {{560, 124}, {0, 0}}, {{166, 38}, {-197, -86}}, {{165, 38}, {-198, -86}},
         {{561, 124}, {1, 0}}, {{560, 200}, {0, 76}},
     };
-    test::FakeHudView view({0, 0, 560, 124});
-    test::FakeHudView second({5, 6, 7, 8});
+    View view({0, 0, 560, 124});
+    View second({5, 6, 7, 8});
     TopAnchoredContainer container;
     container.addSubview(view);
     container.addSubview(second);
@@ -29,7 +29,7 @@ TEST(TopAnchoredContainer, HangsTheFirstSubviewFromTheTopCentre) {
 }
 
 TEST(TopAnchoredContainer, ResizesBackAndForthKeepingTheViewSize) {
-    test::FakeHudView view({0, 0, 560, 124});
+    View view({0, 0, 560, 124});
     TopAnchoredContainer container({0, 0, 166, 38});
     container.addSubview(view);
     container.resizeSubviews({0, 0});
