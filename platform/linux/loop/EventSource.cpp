@@ -9,10 +9,15 @@ namespace {
 struct HookedSource {
     GSource base;
     EventSourceHooks hooks;
+    gpointer fdTag;
 };
 
+HookedSource& hooked(GSource* source) {
+    return *reinterpret_cast<HookedSource*>(source);
+}
+
 EventSourceHooks& hooksOf(GSource* source) {
-    return reinterpret_cast<HookedSource*>(source)->hooks;
+    return hooked(source).hooks;
 }
 
 gboolean prepare(GSource* source, gint* timeout) {
@@ -42,14 +47,23 @@ GSourceFuncs kFuncs = {&prepare, &check, &dispatch, &finalize, nullptr, nullptr}
 }  // namespace
 
 SourcePtr attachEventSource(const char* name, gint priority, EventSourceHooks hooks,
-                            GMainContext* context) {
+                            GMainContext* context, int fd) {
     GSource* raw = g_source_new(&kFuncs, sizeof(HookedSource));
-    new (&reinterpret_cast<HookedSource*>(raw)->hooks) EventSourceHooks(std::move(hooks));
+    new (&hooked(raw).hooks) EventSourceHooks(std::move(hooks));
+    hooked(raw).fdTag =
+        fd < 0 ? nullptr
+               : g_source_add_unix_fd(raw, fd,
+                                      static_cast<GIOCondition>(G_IO_IN | G_IO_ERR | G_IO_HUP));
     g_source_set_name(raw, name);
     g_source_set_priority(raw, priority);
     SourcePtr source(raw);
     g_source_attach(raw, context);
     return source;
+}
+
+GIOCondition polledEvents(GSource* source) {
+    gpointer tag = hooked(source).fdTag;
+    return tag ? g_source_query_unix_fd(source, tag) : static_cast<GIOCondition>(0);
 }
 
 }  // namespace lm

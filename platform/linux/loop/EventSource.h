@@ -20,8 +20,13 @@ struct EventSourceHooks {
 };
 
 // A source that calls the hooks, attached to `context` (nullptr: the default context) and
-// destroyed with the handle. The hooks live as long as the source does.
+// destroyed with the handle. The hooks live as long as the source does. With a descriptor
+// (`fd` >= 0, not owned) the loop also polls it for input, errors and hang-up, and
+// polledEvents() tells the hooks what that poll found.
 SourcePtr attachEventSource(const char* name, gint priority, EventSourceHooks hooks,
-                            GMainContext* context = nullptr);
+                            GMainContext* context = nullptr, int fd = -1);
+
+// What the loop's last poll found on the source's descriptor; nothing without one.
+GIOCondition polledEvents(GSource* source);
 
 }  // namespace lm

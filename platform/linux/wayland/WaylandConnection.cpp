@@ -4,18 +4,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux/loop/EventSource.h"
+
 namespace lm {
 
 namespace {
-
-struct ConnectionSource {
-    GSource base;
-    WaylandConnection* connection;
-};
-
-WaylandConnection* owner(GSource* source) {
-    return reinterpret_cast<ConnectionSource*>(source)->connection;
-}
 
 template <typename T>
 T* bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface,
@@ -210,19 +203,10 @@ const wl_pointer_listener WaylandConnection::kPointer = {
 };
 
 void WaylandConnection::attachToMainContext() {
-    static GSourceFuncs funcs = {&WaylandConnection::prepare,
-                                 &WaylandConnection::check,
-                                 &WaylandConnection::dispatch,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr};
-    GSource* raw = g_source_new(&funcs, sizeof(ConnectionSource));
-    reinterpret_cast<ConnectionSource*>(raw)->connection = this;
-    g_source_set_name(raw, "Wayland connection");
-    fdTag_ = g_source_add_unix_fd(raw, wl_display_get_fd(display_.get()),
-                                  static_cast<GIOCondition>(G_IO_IN | G_IO_ERR | G_IO_HUP));
-    source_.reset(raw);
-    g_source_attach(raw, nullptr);
+    source_ = attachEventSource(
+        "Wayland connection", G_PRIORITY_DEFAULT,
+        {[this] { return prepare(); }, [this] { return check(); }, [this] { dispatch(); }}, nullptr,
+        wl_display_get_fd(display_.get()));
 }
 
 void WaylandConnection::flush() {
@@ -233,57 +217,52 @@ void WaylandConnection::flush() {
 // The libwayland reading protocol: announce the intent to read before polling, then either
 // read or cancel. GLib may skip check() when a source of higher priority is ready, so a
 // read still announced from the last pass is not announced twice.
-gboolean WaylandConnection::prepare(GSource* source, gint* timeout) {
-    WaylandConnection* self = owner(source);
-    *timeout = -1;
-    if (self->lost_)
-        return FALSE;
-    if (self->reading_)
-        return FALSE;
-    if (wl_display_prepare_read(self->display_.get()) != 0)
-        return TRUE;  // events are queued already: dispatch them first
-    self->reading_ = true;
-    wl_display_flush(self->display_.get());
-    return FALSE;
+bool WaylandConnection::prepare() {
+    if (lost_ || reading_)
+        return false;
+    if (wl_display_prepare_read(display_.get()) != 0)
+        return true;  // events are queued already: dispatch them first
+    reading_ = true;
+    wl_display_flush(display_.get());
+    return false;
 }
 
-gboolean WaylandConnection::check(GSource* source) {
-    WaylandConnection* self = owner(source);
-    if (self->lost_)
-        return FALSE;
-    const GIOCondition revents = g_source_query_unix_fd(source, self->fdTag_);
-    if (self->reading_) {
-        self->reading_ = false;
+bool WaylandConnection::check() {
+    if (lost_)
+        return false;
+    const GIOCondition revents = polledEvents(source_.get());
+    if (reading_) {
+        reading_ = false;
         if (revents & G_IO_IN) {
-            if (wl_display_read_events(self->display_.get()) < 0)
-                return TRUE;  // dispatch reports the broken connection
+            if (wl_display_read_events(display_.get()) < 0)
+                return true;  // dispatch reports the broken connection
         } else {
-            wl_display_cancel_read(self->display_.get());
+            wl_display_cancel_read(display_.get());
         }
     }
     return (revents & (G_IO_IN | G_IO_ERR | G_IO_HUP)) != 0;
 }
 
-gboolean WaylandConnection::dispatch(GSource* source, GSourceFunc, gpointer) {
-    WaylandConnection* self = owner(source);
-    if (wl_display_dispatch_pending(self->display_.get()) < 0 ||
-        wl_display_get_error(self->display_.get()) != 0) {
-        self->connectionLost();
-        return G_SOURCE_REMOVE;
+void WaylandConnection::dispatch() {
+    if (wl_display_dispatch_pending(display_.get()) < 0 ||
+        wl_display_get_error(display_.get()) != 0) {
+        connectionLost();
+        return;
     }
-    const GIOCondition revents = g_source_query_unix_fd(source, self->fdTag_);
+    const GIOCondition revents = polledEvents(source_.get());
     if ((revents & (G_IO_ERR | G_IO_HUP)) && !(revents & G_IO_IN)) {
-        self->connectionLost();
-        return G_SOURCE_REMOVE;
+        connectionLost();
+        return;
     }
-    wl_display_flush(self->display_.get());
-    return G_SOURCE_CONTINUE;
+    wl_display_flush(display_.get());
 }
 
 void WaylandConnection::connectionLost() {
     if (lost_)
         return;
     lost_ = true;
+    // Stop polling a dead descriptor; the source stays attached until destruction.
+    g_source_destroy(source_.get());
     if (reading_) {
         wl_display_cancel_read(display_.get());
         reading_ = false;

@@ -113,9 +113,10 @@ class WaylandConnection {
     void outputsChanged();
     void connectionLost();
 
-    static gboolean prepare(GSource* source, gint* timeout);
-    static gboolean check(GSource* source);
-    static gboolean dispatch(GSource* source, GSourceFunc, gpointer);
+    // The event source's hooks.
+    bool prepare();
+    bool check();
+    void dispatch();
 
     // Every proxy goes before the display: the members below it are destroyed first.
     WaylandPtr<wl_display> display_;
@@ -133,7 +134,6 @@ class WaylandConnection {
     bool pointerOnClient_ = false;
 
     SourcePtr source_;
-    gpointer fdTag_ = nullptr;
     bool reading_ = false;
     bool lost_ = false;
     std::function<void()> outputsChanged_;

@@ -58,12 +58,10 @@ XConnection::XConnection(Key, xcb_connection_t* connection, xcb_screen_t* screen
     if (randr && randr->present)
         randrEventBase_ = randr->first_event;
 
-    source_ = attachEventSource("X connection", G_PRIORITY_DEFAULT,
-                                {[this] { return prepare(); }, [this] { return check(); },
-                                 [this] { dispatchPending(); }},
-                                context);
-    fdTag_ = g_source_add_unix_fd(source_.get(), xcb_get_file_descriptor(connection_),
-                                  static_cast<GIOCondition>(G_IO_IN | G_IO_ERR | G_IO_HUP));
+    source_ = attachEventSource(
+        "X connection", G_PRIORITY_DEFAULT,
+        {[this] { return prepare(); }, [this] { return check(); }, [this] { dispatchPending(); }},
+        context, xcb_get_file_descriptor(connection_));
 }
 
 XConnection::~XConnection() {
@@ -105,7 +103,7 @@ bool XConnection::prepare() {
 bool XConnection::check() {
     if (lost_)
         return false;
-    return hasError() || !pending_.empty() || g_source_query_unix_fd(source_.get(), fdTag_) != 0;
+    return hasError() || !pending_.empty() || polledEvents(source_.get()) != 0;
 }
 
 void XConnection::dispatchPending() {

@@ -94,7 +94,6 @@ class XConnection {
     xcb_connection_t* connection_;
     xcb_screen_t* screen_;
     SourcePtr source_;
-    gpointer fdTag_ = nullptr;
     std::deque<XcbPtr<xcb_generic_event_t>> pending_;
     struct Entry {
         std::uint64_t id;
