@@ -2,9 +2,12 @@
 
 #include <glib-unix.h>
 
+#include <cmath>
 #include <csignal>
 
+#include "platform/DebugLog.h"
 #include "platform/linux/DisplayBackend.h"
+#include "platform/linux/kernel/DeviceTreeNotch.h"
 #include "platform/linux/wayland/WaylandPanelWindow.h"
 #include "platform/linux/wayland/WaylandScreenList.h"
 #include "platform/linux/x11/ScreenLayout.h"
@@ -108,7 +111,25 @@ std::unique_ptr<ShellPlatform> LinuxApplication::makeShellPlatform(const ShellId
 }
 
 std::optional<Size> LinuxApplication::detectedNotch() const {
-    return std::nullopt;
+    const auto facts = DeviceTree::system().panelFacts();
+    if (!facts)
+        return std::nullopt;
+    // The built-in panel comes first among the screens; its frame in pixels is the mode
+    // it runs at.
+    const auto screens = display_->screens().screens();
+    if (screens.empty())
+        return std::nullopt;
+    const ScreenInfo& panel = screens.front();
+    const double scale = panel.backingScaleFactor > 0 ? panel.backingScaleFactor : 1;
+    const Size mode{std::round(panel.frame.width * scale), std::round(panel.frame.height * scale)};
+    std::string why;
+    const auto notch = notchInMode(*facts, mode, notchedPanels(), &why);
+    if (!notch) {
+        if (!why.empty())
+            systemDebugLog().note(why);
+        return std::nullopt;
+    }
+    return Size{notch->width / scale, notch->height / scale};
 }
 
 int LinuxApplication::run() {

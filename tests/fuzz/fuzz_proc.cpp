@@ -1,9 +1,10 @@
-// Feeds arbitrary text to the parsers of the kernel's /proc and sysfs files.
+// Feeds arbitrary text to the parsers of the kernel's /proc, sysfs and device-tree files.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "platform/linux/kernel/DeviceTreeNotch.h"
 #include "platform/linux/kernel/ProcParsers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -29,6 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (name->size() > size)
             __builtin_trap();
     }
+    for (const std::string_view s : lm::deviceTreeStrings(text)) {
+        // Each string lies inside the input and holds no NUL.
+        if (s.empty() || s.data() < bytes.data() || s.data() + s.size() > bytes.data() + size ||
+            s.find('\0') != std::string_view::npos)
+            __builtin_trap();
+    }
+    (void)lm::deviceTreeCell(text);
     (void)parseHexNumber(text);
     (void)parseDecimalNumber(text);
     return 0;
