@@ -173,43 +173,46 @@ struct FakeFiles : FileWriter {
     }
 };
 
-TEST(SnapshotMode, RendersAtTwiceTheSizeTurnedToTheViewsSpace) {
+// A snapshot on the stand-ins, its lines captured; `result` takes the place of `out`.
+struct FakeSnapshot {
     FakeBitmaps bitmaps;
     FakeFiles files;
-    SnapshotPlatform platform{systemGraphics(), bitmaps, files};
     test::CapturingTextSink out;
     test::CapturingTextSink err;
-    EXPECT_EQ(snapshot("out/hud.png", platform, out, err), 0);
-    EXPECT_EQ(bitmaps.calls,
+
+    int run(const std::string& path) { return run(path, out); }
+    int run(const std::string& path, TextSink& result) {
+        SnapshotPlatform platform{systemGraphics(), bitmaps, files};
+        return snapshot(path, platform, result, err);
+    }
+};
+
+TEST(SnapshotMode, RendersAtTwiceTheSizeTurnedToTheViewsSpace) {
+    FakeSnapshot s;
+    EXPECT_EQ(s.run("out/hud.png"), 0);
+    EXPECT_EQ(s.bitmaps.calls,
               (std::vector<std::string>{"make 1120x258", "scale 2.000000 2.000000",
                                         "translate 0.000000 129.000000", "scale 1.000000 -1.000000",
                                         "render 14 layers, layout pending 0"}));
-    EXPECT_EQ(files.written, std::vector<std::string>{"out/hud.png 4"});
-    EXPECT_EQ(out.text(), "snapshot: out/hud.png (1120x258)\n");
-    EXPECT_EQ(err.text(), "");
+    EXPECT_EQ(s.files.written, std::vector<std::string>{"out/hud.png 4"});
+    EXPECT_EQ(s.out.text(), "snapshot: out/hud.png (1120x258)\n");
+    EXPECT_EQ(s.err.text(), "");
 }
 
 TEST(SnapshotMode, AnImageOnStandardOutputIsFollowedByNothing) {
-    FakeBitmaps bitmaps;
-    FakeFiles files;
-    files.standardOutput = "/dev/stdout";
-    SnapshotPlatform platform{systemGraphics(), bitmaps, files};
-    test::CapturingTextSink out;
-    test::CapturingTextSink err;
-    EXPECT_EQ(snapshot("/dev/stdout", platform, out, err), 0);
-    EXPECT_EQ(files.written, std::vector<std::string>{"/dev/stdout 4"});
-    EXPECT_EQ(out.text(), "");
-    EXPECT_EQ(err.text(), "snapshot: /dev/stdout (1120x258)\n");
+    FakeSnapshot s;
+    s.files.standardOutput = "/dev/stdout";
+    EXPECT_EQ(s.run("/dev/stdout"), 0);
+    EXPECT_EQ(s.files.written, std::vector<std::string>{"/dev/stdout 4"});
+    EXPECT_EQ(s.out.text(), "");
+    EXPECT_EQ(s.err.text(), "snapshot: /dev/stdout (1120x258)\n");
 }
 
 TEST(SnapshotMode, AResultLineThatCannotBeWrittenEndsWithStatusOne) {
-    FakeBitmaps bitmaps;
-    FakeFiles files;
-    SnapshotPlatform platform{systemGraphics(), bitmaps, files};
-    test::FullTextSink out;
-    test::CapturingTextSink err;
-    EXPECT_EQ(snapshot("out/hud.png", platform, out, err), 1);
-    EXPECT_EQ(files.written, std::vector<std::string>{"out/hud.png 4"});
+    FakeSnapshot s;
+    test::FullTextSink full;
+    EXPECT_EQ(s.run("out/hud.png", full), 1);
+    EXPECT_EQ(s.files.written, std::vector<std::string>{"out/hud.png 4"});
 }
 
 TEST(SnapshotMode, FailuresEndWithStatusOne) {
@@ -228,17 +231,13 @@ TEST(SnapshotMode, FailuresEndWithStatusOne) {
          "snapshot: x/hud.png: No such file or directory\n"},
     };
     for (const Case& c : cases) {
-        FakeBitmaps bitmaps;
-        bitmaps.failure = c.bitmap;
-        FakeFiles files;
-        files.failure = c.fileFailure;
-        SnapshotPlatform platform{systemGraphics(), bitmaps, files};
-        test::CapturingTextSink out;
-        test::CapturingTextSink err;
-        EXPECT_EQ(snapshot("x/hud.png", platform, out, err), 1) << c.what;
-        EXPECT_EQ(out.text(), "") << c.what;
-        EXPECT_EQ(err.text(), c.err) << c.what;
-        EXPECT_TRUE(files.written.empty()) << c.what;
+        FakeSnapshot s;
+        s.bitmaps.failure = c.bitmap;
+        s.files.failure = c.fileFailure;
+        EXPECT_EQ(s.run("x/hud.png"), 1) << c.what;
+        EXPECT_EQ(s.out.text(), "") << c.what;
+        EXPECT_EQ(s.err.text(), c.err) << c.what;
+        EXPECT_TRUE(s.files.written.empty()) << c.what;
     }
 }
 
