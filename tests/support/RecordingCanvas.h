@@ -25,45 +25,35 @@ class RecordingCanvas : public Canvas {
     };
 
     void fillRect(const Rect& rect, const Color& color) override {
-        Op op;
-        op.kind = Kind::FillRect;
+        Op& op = add(Kind::FillRect);
         op.rect = rect;
         op.color = color;
-        ops.push_back(op);
     }
     void fillPath(const Path& path, const Color& color) override {
-        Op op;
-        op.kind = Kind::FillPath;
+        Op& op = add(Kind::FillPath);
         op.path = path;
         op.color = color;
-        ops.push_back(op);
     }
     void strokePath(const Path& path, const Color& color, double lineWidth) override {
-        Op op;
-        op.kind = Kind::StrokePath;
+        Op& op = add(Kind::StrokePath);
         op.path = path;
         op.color = color;
         op.lineWidth = lineWidth;
-        ops.push_back(op);
     }
     void fillRoundedRect(const Rect& rect, double xRadius, double yRadius,
                          const Color& color) override {
-        Op op;
-        op.kind = Kind::FillRoundedRect;
+        Op& op = add(Kind::FillRoundedRect);
         op.rect = rect;
         op.xRadius = xRadius;
         op.yRadius = yRadius;
         op.color = color;
-        ops.push_back(op);
     }
     void drawText(const std::string& text, Point topLeft,
                   const TextAttributes& attributes) override {
-        Op op;
-        op.kind = Kind::DrawText;
+        Op& op = add(Kind::DrawText);
         op.text = text;
         op.at = topLeft;
         op.attributes = attributes;
-        ops.push_back(op);
     }
 
     std::vector<Op> of(Kind kind) const {
@@ -77,6 +67,13 @@ class RecordingCanvas : public Canvas {
     }
 
     std::vector<Op> ops;
+
+  private:
+    Op& add(Kind kind) {
+        Op& op = ops.emplace_back();
+        op.kind = kind;
+        return op;
+    }
 };
 
 }  // namespace lm::test
