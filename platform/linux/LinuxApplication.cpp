@@ -164,6 +164,11 @@ void LinuxApplication::connectionLost() {
 
 std::unique_ptr<PlatformApplication> openPlatformApplication(const Environment& environment,
                                                              std::string& error) {
+    // The program only ever opens local files (the settings file and its monitor). Where
+    // GVfs is installed, GIO's default file system would first ask the GVfs daemon over the
+    // session bus, and a bus that never answers would hold the start there. Set before any
+    // thread starts, so no other thread reads the environment meanwhile.
+    g_setenv("GIO_USE_VFS", "local", TRUE);
     auto signals = std::make_unique<QuitSignals>();
     DisplaySession session;
     session.waylandDisplay = environment.get("WAYLAND_DISPLAY");
