@@ -169,6 +169,9 @@ std::unique_ptr<PlatformApplication> openPlatformApplication(const Environment& 
     // session bus, and a bus that never answers would hold the start there. Set before any
     // thread starts, so no other thread reads the environment meanwhile.
     g_setenv("GIO_USE_VFS", "local", TRUE);
+    // The dialogs draw no OpenGL. Without this GTK probes GLX when it opens the display,
+    // and Mesa's GLX crashes when the X server goes away during that probe.
+    g_setenv("GDK_GL", "disable", TRUE);
     auto signals = std::make_unique<QuitSignals>();
     DisplaySession session;
     session.waylandDisplay = environment.get("WAYLAND_DISPLAY");
