@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 
 namespace lm::test {
@@ -39,6 +40,25 @@ inline Rgba pixelAt(cairo_surface_t* image, int x, int y) {
 inline bool near(const Rgba& p, const Rgba& q, int tolerance = 2) {
     return std::abs(p.r - q.r) <= tolerance && std::abs(p.g - q.g) <= tolerance &&
            std::abs(p.b - q.b) <= tolerance && std::abs(p.a - q.a) <= tolerance;
+}
+
+// Two ARGB32 images of the same size with the same bytes in every pixel.
+inline bool samePixels(cairo_surface_t* a, cairo_surface_t* b) {
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    const int width = cairo_image_surface_get_width(a);
+    const int height = cairo_image_surface_get_height(a);
+    if (width != cairo_image_surface_get_width(b) || height != cairo_image_surface_get_height(b))
+        return false;
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* ra =
+            cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a);
+        const unsigned char* rb =
+            cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b);
+        if (std::memcmp(ra, rb, static_cast<std::size_t>(width) * 4) != 0)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace lm::test

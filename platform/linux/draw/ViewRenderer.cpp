@@ -181,8 +181,12 @@ Rect ViewRenderer::render(cairo_t* cr, View& view, double scale, double alpha, M
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-
-    cairo_push_group(cr);
+    // Opaque, the static content and the layers go straight onto the cleared area; only a
+    // translucent view needs the group, so that the layers fade with it and do not show
+    // through each other.
+    const bool group = alpha < 1;
+    if (group)
+        cairo_push_group(cr);
     cairo_save(cr);
     cairo_scale(cr, 1 / scale, 1 / scale);
     cairo_set_source_surface(cr, static_.get(), 0, 0);
@@ -195,8 +199,10 @@ Rect ViewRenderer::render(cairo_t* cr, View& view, double scale, double alpha, M
             paintPlain(cr, *plain);
         }
     }
-    cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, alpha);
+    if (group) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, alpha);
+    }
     cairo_restore(cr);
     return changed_;
 }

@@ -104,6 +104,25 @@ TEST_F(ViewRendererTest, AlphaAppliesToTheWholeView) {
     EXPECT_EQ(render(1), (Rect{0, 0, 560, 129}));
 }
 
+// Opaque and translucent renders replace the view's area, whatever it held: red under the
+// panel's clear corners and its translucent bars must be gone.
+TEST_F(ViewRendererTest, RenderReplacesWhatTheTargetHeld) {
+    view.setMetrics(demonstrationMetrics());
+    for (const double alpha : {1.0, 0.5}) {
+        CairoSurface clean(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1120, 258));
+        CairoContext clearCr(cairo_create(clean.get()));
+        cairo_scale(clearCr.get(), 2, 2);
+        ViewRenderer().render(clearCr.get(), view, 2, alpha);
+
+        cairo_save(cr.get());
+        cairo_set_source_rgba(cr.get(), 1, 0, 0, 1);
+        cairo_paint(cr.get());
+        cairo_restore(cr.get());
+        ViewRenderer().render(cr.get(), view, 2, alpha);
+        EXPECT_TRUE(test::samePixels(image.get(), clean.get())) << "alpha " << alpha;
+    }
+}
+
 TEST_F(ViewRendererTest, ChangedOnlyLeavesTheRestOfTheTarget) {
     view.setMetrics(demonstrationMetrics());
     render();
