@@ -2,6 +2,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -100,6 +101,23 @@ PangoLayoutHandle PangoText::layout(const std::string& text,
     return makeLayout(context_.get(), text, attributes);
 }
 
+PangoLayoutHandle PangoText::shaped(const std::string& text, const FontDesc& font) const {
+    auto hit = std::find_if(shaped_.begin(), shaped_.end(), [&](const Shaped& s) {
+        return s.font == font && s.text == text;
+    });
+    if (hit == shaped_.end()) {
+        if (shaped_.size() >= kMaxShaped)
+            shaped_.pop_back();
+        PangoLayoutHandle made = makeLayout(context_.get(), text, {font, Color::black(), {}});
+        // Lines are built (and the text shaped) on the first question about them.
+        pango_layout_get_extents(made.get(), nullptr, nullptr);
+        shaped_.insert(shaped_.begin(), Shaped{text, font, std::move(made)});
+    } else {
+        std::rotate(shaped_.begin(), hit, hit + 1);
+    }
+    return PangoLayoutHandle(PANGO_LAYOUT(g_object_ref(shaped_.front().layout.get())));
+}
+
 FontMetrics PangoText::metrics(const FontDesc& font) const {
     PangoFontDescriptionHandle d = describe(font);
     PangoFontMetricsHandle m(pango_context_get_metrics(context_.get(), d.get(), nullptr));
@@ -118,7 +136,7 @@ double CairoTextMeasurer::width(const std::string& text, const FontDesc& font) c
     Key key{text, font.pointSize, static_cast<int>(font.weight), font.monospacedDigits};
     if (auto it = widths_.find(key); it != widths_.end())
         return it->second;
-    PangoLayoutHandle layout = text_->layout(text, {font, Color::black(), std::nullopt});
+    PangoLayoutHandle layout = text_->shaped(text, font);
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);
     const double width = logical.width / double(PANGO_SCALE);
@@ -186,7 +204,9 @@ void CairoCanvas::fillRoundedRect(const Rect& rect, double xRadius, double yRadi
 
 void CairoCanvas::drawText(const std::string& text, Point topLeft,
                            const TextAttributes& attributes) {
-    PangoLayoutHandle layout = text_->layout(text, attributes);
+    PangoLayoutHandle layout = attributes.kern && *attributes.kern != 0
+                                   ? text_->layout(text, attributes)
+                                   : text_->shaped(text, attributes.font);
     cairo_new_path(cr_);
     cairo_move_to(cr_, topLeft.x, topLeft.y);
     setSource(cr_, attributes.color);
@@ -203,8 +223,7 @@ CairoTextLayer::Contents CairoTextLayer::contents() {
         return {surface_.get(), extent_};
     }
     const double s = contentsScale() > 0 ? contentsScale() : 1;
-    const TextAttributes attributes{font(), foregroundColor(), std::nullopt};
-    PangoLayoutHandle layout = text_->layout(*string(), attributes);
+    PangoLayoutHandle layout = text_->shaped(*string(), font());
     PangoRectangle ink;
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), &ink, &logical);

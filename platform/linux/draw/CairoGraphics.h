@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Drawing.h"
 #include "platform/Layers.h"
@@ -22,10 +23,24 @@ class PangoText {
     // A layout of one line of text, for measuring and for drawing at any transformation;
     // kern adds that many points between characters.
     PangoLayoutHandle layout(const std::string& text, const TextAttributes& attributes) const;
+    // The same without kerning, shaped once and kept among the last kMaxShaped strings:
+    // measuring a string and rendering it shape it once, and a value that comes back is
+    // not shaped again. Layouts only hold glyphs; the colour is the drawing's.
+    PangoLayoutHandle shaped(const std::string& text, const FontDesc& font) const;
     FontMetrics metrics(const FontDesc& font) const;
 
+    static constexpr std::size_t kMaxShaped = 32;
+
   private:
+    struct Shaped {
+        std::string text;
+        FontDesc font;
+        PangoLayoutHandle layout;
+    };
+
     PangoContextHandle context_;
+    // Most recently used first.
+    mutable std::vector<Shaped> shaped_;
 };
 
 class CairoTextMeasurer : public TextMeasurer {

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "support/GeometryPrinting.h"
+#include "support/Pixels.h"
 
 namespace lm {
 namespace {
@@ -97,6 +101,51 @@ TEST_F(CairoGraphicsTest, TextLayerRendersOnlyWhenItsContentsChange) {
     layer.setString("340");
     const CairoTextLayer::Contents doubled = layer.contents();
     EXPECT_NEAR(cairo_image_surface_get_width(doubled.surface), 2 * width1, 4);
+}
+
+// Layouts are shared between measuring and rendering and kept for strings that come back:
+// whatever came before, a layer shows and the measurer reports what a fresh stack would.
+TEST_F(CairoGraphicsTest, SharedLayoutsNeverServeAStaleString) {
+    const FontDesc value{25, FontWeight::Semibold, true};
+    const FontDesc caption{10, FontWeight::Regular, false};
+    struct Step {
+        std::string string;
+        FontDesc font;
+        double scale;
+    };
+    std::vector<Step> steps = {
+        {"12", value, 2},    {"7", value, 2},   {"12", value, 2},  {"12", caption, 2},
+        {"12", value, 2},    {"12", value, 1},  {"7", value, 1},   {"7", caption, 1},
+        {"100", value, 2},   {"1", value, 2},   {"10", value, 2},  {"100", value, 2},
+    };
+    // More strings than are kept, then the first ones again.
+    for (std::size_t i = 0; i < PangoText::kMaxShaped + 4; ++i)
+        steps.push_back({std::to_string(200 + i), value, 2});
+    steps.push_back({"7", value, 2});
+    steps.push_back({"12", caption, 1});
+
+    CairoTextLayer layer(text);
+    for (const Step& step : steps) {
+        const std::string what = step.string + " at " + std::to_string(step.font.pointSize) +
+                                 " pt, scale " + std::to_string(step.scale);
+        measurer.width(step.string, step.font);
+        layer.setString(step.string);
+        layer.setFont(step.font);
+        layer.setContentsScale(step.scale);
+
+        auto freshText = std::make_shared<const PangoText>();
+        CairoTextLayer fresh(freshText);
+        fresh.setString(step.string);
+        fresh.setFont(step.font);
+        fresh.setContentsScale(step.scale);
+        const CairoTextLayer::Contents shown = layer.contents();
+        const CairoTextLayer::Contents expected = fresh.contents();
+        EXPECT_TRUE(test::samePixels(shown.surface, expected.surface)) << what;
+        EXPECT_EQ(shown.extent, expected.extent) << what;
+        EXPECT_EQ(measurer.width(step.string, step.font),
+                  CairoTextMeasurer(freshText).width(step.string, step.font))
+            << what;
+    }
 }
 
 }  // namespace
