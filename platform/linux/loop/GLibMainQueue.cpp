@@ -8,10 +8,11 @@
 
 namespace lm {
 
-GLibMainQueue::GLibMainQueue(GMainContext* context) {
-    // Wakes by its ready time alone, which async() and asyncAfter() set.
-    source_ = attachEventSource("main queue", G_PRIORITY_DEFAULT, {{}, {}, [this] { runDue(); }},
-                                context);
+GLibMainQueue::GLibMainQueue(GMainContext* context) : context_(context) {
+    // Ready when async() left a task; delayed tasks wake it by its ready time.
+    auto pending = [this] { return pending_.load(std::memory_order_acquire); };
+    source_ = attachEventSource("main queue", G_PRIORITY_DEFAULT,
+                                {pending, pending, [this] { runDue(); }}, context);
 }
 
 GLibMainQueue::~GLibMainQueue() {
@@ -20,10 +21,15 @@ GLibMainQueue::~GLibMainQueue() {
 }
 
 void GLibMainQueue::async(Task task) {
-    std::lock_guard lock(mutex_);
-    ready_.push_back(std::move(task));
-    // Thread-safe: wakes the context when called from another thread.
-    g_source_set_ready_time(source_.get(), 0);
+    {
+        std::lock_guard lock(mutex_);
+        ready_.push_back(std::move(task));
+        pending_.store(true, std::memory_order_release);
+    }
+    // Outside every lock, and without the context's (which setting a ready time takes while
+    // it signals): the loop thread wakes to a free queue instead of waking only to wait
+    // for this thread twice, once a sample.
+    g_main_context_wakeup(context_);
 }
 
 void GLibMainQueue::asyncAfter(double delaySeconds, Task task) {
@@ -42,11 +48,7 @@ void GLibMainQueue::asyncAfter(double delaySeconds, Task task) {
 }
 
 void GLibMainQueue::updateReadyTimeLocked() {
-    std::int64_t readyTime = -1;
-    if (!ready_.empty())
-        readyTime = 0;
-    else if (!delayed_.empty())
-        readyTime = delayed_.begin()->first.first;
+    const std::int64_t readyTime = delayed_.empty() ? -1 : delayed_.begin()->first.first;
     g_source_set_ready_time(source_.get(), readyTime);
 }
 
@@ -56,6 +58,7 @@ void GLibMainQueue::runDue() {
     {
         std::lock_guard lock(mutex_);
         batch.swap(ready_);
+        pending_.store(false, std::memory_order_relaxed);
         const std::int64_t now = g_get_monotonic_time();
         while (!delayed_.empty() && delayed_.begin()->first.first <= now) {
             due.push_back(std::move(delayed_.begin()->second));

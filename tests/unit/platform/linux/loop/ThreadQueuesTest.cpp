@@ -187,5 +187,35 @@ TEST(GLibMainQueue, RunsAsyncInOrderAndDelayedByDeadlineOnTheLoopThread) {
     g_main_context_unref(context);
 }
 
+// A task posted from another thread wakes a loop that sleeps with nothing else to do.
+TEST(GLibMainQueue, TaskFromAnotherThreadWakesTheSleepingLoop) {
+    GMainContext* context = g_main_context_new();
+    {
+        GLibMainQueue main(context);
+        ThreadQueueFactory factory;
+        auto worker = factory.makeSerialQueue("poster");
+        bool ran = false;
+        // Only a missing wake-up lets this fire.
+        bool gaveUp = false;
+        GSource* guard = g_timeout_source_new_seconds(5);
+        g_source_set_callback(
+            guard, [](gpointer flag) { return *static_cast<bool*>(flag) = true, G_SOURCE_REMOVE; },
+            &gaveUp, nullptr);
+        g_source_attach(guard, context);
+        // The worker posts once the loop is asleep in its poll.
+        worker->async([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            main.async([&] { ran = true; });
+        });
+        while (!ran && !gaveUp)
+            g_main_context_iteration(context, TRUE);
+        EXPECT_TRUE(ran);
+        EXPECT_FALSE(gaveUp);
+        g_source_destroy(guard);
+        g_source_unref(guard);
+    }
+    g_main_context_unref(context);
+}
+
 }  // namespace
 }  // namespace lm
