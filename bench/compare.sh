@@ -9,8 +9,9 @@
 #   readout  HUD collapsed, the tray's live text on (menuBarReadout=true in its settings)
 #   idle     HUD collapsed, readout off
 # All run at once, so every window measures them under the same load. Per window: the share
-# of one core (all threads, /proc/PID/task/*/schedstat), context switches per second
-# (voluntary and involuntary, all threads) and RssAnon + VmSwap at the window's end; printed
+# of one core (all threads, /proc/PID/task/*/schedstat), voluntary context switches per
+# second (all threads; the involuntary ones measure the machine's load rather than the
+# program) and RssAnon + VmSwap at the window's end; printed
 # as medians with the ratios the goals are stated in.
 # BEFORE=OTHER_BINARY runs that build's pinned, readout and idle beside, for before-and-after
 # figures from the same windows. SELFTEST=S then runs each build's pinned self-test for S s.
@@ -119,7 +120,7 @@ def counters(pid):
                 ns = int(f.read().split()[0])
             with open(task + "/status") as f:
                 switches = sum(int(line.split()[1]) for line in f
-                               if line.startswith(("voluntary_ctxt", "nonvoluntary_ctxt")))
+                               if line.startswith("voluntary_ctxt"))
         except OSError:
             continue  # a thread that ended meanwhile
         tasks[task] = (ns, switches)
