@@ -47,6 +47,27 @@ Rect toPixels(const Rect& r, double scale) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+bool touches(const Rect& a, const Rect& b) {
+    return a.minX() <= b.maxX() && b.minX() <= a.maxX() && a.minY() <= b.maxY() &&
+           b.minY() <= a.maxY();
+}
+
+// Adds `r` to disjoint rectangles, merging it with every one it touches (and so on).
+void addArea(std::vector<Rect>& areas, Rect r) {
+    if (isEmpty(r))
+        return;
+    for (std::size_t i = 0; i < areas.size();) {
+        if (touches(areas[i], r)) {
+            r = unite(r, areas[i]);
+            areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(i));
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+    areas.push_back(r);
+}
+
 void roundedRectPath(cairo_t* cr, const Rect& rect, double radius) {
     const double r = std::min({radius, rect.width / 2, rect.height / 2});
     cairo_new_path(cr);
@@ -149,34 +170,50 @@ Rect ViewRenderer::render(cairo_t* cr, View& view, double scale, double alpha, M
         everything = true;
     }
 
-    Rect changed;
+    // Each layer's old and new places, in whole pixels; grown to pixels first, so that
+    // areas which share a pixel merge.
+    std::vector<Rect> changed;
+    auto add = [&](const Rect& r) {
+        addArea(changed, toPixels(intersect(r, bounds), scale));
+    };
     std::unordered_map<const Layer*, Seen> seen;
     for (const std::shared_ptr<Layer>& layer : view.sublayers()) {
         const Seen now{layer->changeCount(), layerArea(*layer)};
         auto before = seen_.find(layer.get());
         if (before == seen_.end()) {
-            changed = unite(changed, now.area);
+            add(now.area);
         } else if (before->second.changeCount != now.changeCount ||
                    !(before->second.area == now.area)) {
-            changed = unite(changed, unite(before->second.area, now.area));
+            add(before->second.area);
+            add(now.area);
         }
         seen.emplace(layer.get(), now);
     }
     for (const auto& [layer, before] : seen_) {
         if (!seen.contains(layer)) {
-            changed = unite(changed, before.area);
+            add(before.area);
         }
     }
     seen_ = std::move(seen);
-    changed_ = toPixels(everything ? bounds : intersect(changed, bounds), scale);
+    if (everything) {
+        changed.assign(1, toPixels(bounds, scale));
+    }
+    changedAreas_ = std::move(changed);
+    changed_ = {};
+    for (const Rect& r : changedAreas_)
+        changed_ = unite(changed_, r);
 
-    const Rect area = mode == Mode::Everything ? bounds : changed_;
-    if (isEmpty(area)) {
+    if (mode == Mode::Everything ? isEmpty(bounds) : changedAreas_.empty()) {
         return changed_;
     }
     cairo_save(cr);
     cairo_new_path(cr);
-    cairo_rectangle(cr, area.x, area.y, area.width, area.height);
+    if (mode == Mode::Everything) {
+        cairo_rectangle(cr, bounds.x, bounds.y, bounds.width, bounds.height);
+    } else {
+        for (const Rect& r : changedAreas_)
+            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    }
     cairo_clip(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr);

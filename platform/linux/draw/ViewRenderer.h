@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/Geometry.h"
 #include "platform/View.h"
@@ -21,7 +22,7 @@ class ViewRenderer {
   public:
     enum class Mode {
         Everything,   // repaint the view's whole area
-        ChangedOnly,  // repaint only changedArea(); the target keeps its earlier pixels
+        ChangedOnly,  // repaint only changedAreas(); the target keeps its earlier pixels
     };
 
     ViewRenderer();
@@ -40,6 +41,10 @@ class ViewRenderer {
     // or the whole bounds after a display pass or a change of size, scale or alpha.
     // Empty (zero size) when nothing changed.
     Rect changedArea() const { return changed_; }
+    // The same as separate rectangles that do not overlap, one around each group of
+    // touching changes, so that numbers far apart are repainted and sent on as two small
+    // areas rather than one across everything between them. Empty when nothing changed.
+    const std::vector<Rect>& changedAreas() const { return changedAreas_; }
 
     // How many times the static content was drawn.
     std::uint64_t staticDrawCount() const { return staticDrawCount_; }
@@ -58,6 +63,7 @@ class ViewRenderer {
     double lastAlpha_ = -1;
     std::unordered_map<const Layer*, Seen> seen_;
     Rect changed_;
+    std::vector<Rect> changedAreas_;
     std::uint64_t staticDrawCount_ = 0;
 };
 

@@ -580,7 +580,7 @@ void XPanelWindow::redraw() {
     CairoContext cr(cairo_create(backBuffer_.get()));
     bool all = fullRedraw_ || (alpha <= 0 && drawnAlpha_ > 0) ||
                (alpha > 0 && (drawnAlpha_ <= 0 || !(placed == drawnViewFrame_)));
-    Rect damage;  // pixels
+    std::vector<Rect> damage;  // pixels
     if (all) {
         cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
         cairo_paint(cr.get());
@@ -589,30 +589,34 @@ void XPanelWindow::redraw() {
     if (alpha > 0) {
         cairo_scale(cr.get(), s, s);
         cairo_translate(cr.get(), placed.x, placed.y);
-        const Rect changed = renderer_.render(
-            cr.get(), view_, s, alpha,
-            all ? ViewRenderer::Mode::Everything : ViewRenderer::Mode::ChangedOnly);
-        if (!all && changed.width > 0 && changed.height > 0) {
-            const double x0 = std::floor((placed.x + changed.x) * s);
-            const double y0 = std::floor((placed.y + changed.y) * s);
-            const double x1 = std::ceil((placed.x + changed.maxX()) * s);
-            const double y1 = std::ceil((placed.y + changed.maxY()) * s);
-            damage = {x0, y0, x1 - x0, y1 - y0};
+        renderer_.render(cr.get(), view_, s, alpha,
+                         all ? ViewRenderer::Mode::Everything : ViewRenderer::Mode::ChangedOnly);
+        if (!all) {
+            for (const Rect& area : renderer_.changedAreas()) {
+                const double x0 = std::floor((placed.x + area.x) * s);
+                const double y0 = std::floor((placed.y + area.y) * s);
+                const double x1 = std::ceil((placed.x + area.maxX()) * s);
+                const double y1 = std::ceil((placed.y + area.maxY()) * s);
+                damage.push_back({x0, y0, x1 - x0, y1 - y0});
+            }
         }
     }
     cr.reset();
     if (all)
-        damage = {0, 0, double(pixels_.width), double(pixels_.height)};
+        damage.assign(1, {0, 0, double(pixels_.width), double(pixels_.height)});
     if (!composited())
         updateOutline(alpha > 0, all);
 
-    if (damage.width > 0 && damage.height > 0) {
+    if (!damage.empty()) {
         cairo_surface_flush(backBuffer_.get());
         CairoContext out(cairo_create(windowSurface_.get()));
         cairo_set_operator(out.get(), CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(out.get(), backBuffer_.get(), 0, 0);
-        cairo_rectangle(out.get(), damage.x, damage.y, damage.width, damage.height);
-        cairo_fill(out.get());
+        // One upload per area: the pixels between changes far apart stay where they are.
+        for (const Rect& area : damage) {
+            cairo_rectangle(out.get(), area.x, area.y, area.width, area.height);
+            cairo_fill(out.get());
+        }
         out.reset();
         cairo_surface_flush(windowSurface_.get());
     }

@@ -144,5 +144,48 @@ TEST_F(ViewRendererTest, ChangedOnlyLeavesTheRestOfTheTarget) {
     EXPECT_FALSE(test::near(repainted, {255, 0, 0, 255})) << repainted;
 }
 
+// Changes far apart are separate areas, repainted as such: what lies between them keeps
+// its pixels, and each area covers its own layers' old and new places.
+TEST_F(ViewRendererTest, ChangesFarApartAreSeparateAreas) {
+    view.setMetrics(demonstrationMetrics());
+    render();
+    EXPECT_EQ(renderer.changedAreas(), std::vector<Rect>{(Rect{0, 0, 560, 129})});
+    cairo_save(cr.get());
+    cairo_identity_matrix(cr.get());
+    cairo_set_source_rgba(cr.get(), 1, 0, 0, 1);
+    cairo_rectangle(cr.get(), 560, 200, 4, 4);  // between the CPU and the network columns
+    cairo_fill(cr.get());
+    cairo_restore(cr.get());
+
+    Metrics next = demonstrationMetrics();
+    next.cpu = 0.07;
+    next.down *= 7;
+    view.setMetrics(next);
+    const Rect bounding = render(1, ViewRenderer::Mode::ChangedOnly);
+    const std::vector<Rect> areas = renderer.changedAreas();
+    // The CPU number, its "%" and bar on the left; the download rate on the right.
+    ASSERT_GE(areas.size(), 2u) << ::testing::PrintToString(areas);
+    for (std::size_t i = 0; i < areas.size(); ++i)
+        for (std::size_t j = i + 1; j < areas.size(); ++j)
+            EXPECT_FALSE(overlaps(areas[i], areas[j])) << ::testing::PrintToString(areas);
+    EXPECT_TRUE(test::near(pixelAt(image.get(), 561, 201), {255, 0, 0, 255}));
+    for (const Rect& a : areas) {
+        EXPECT_FALSE(overlaps(a, {279, 100, 4, 4})) << ::testing::PrintToString(a);
+        EXPECT_TRUE(covers(bounding, a));
+    }
+    // The same pixels as a full repaint: every old and new place was repainted.
+    CairoSurface full(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1120, 258));
+    CairoContext fullCr(cairo_create(full.get()));
+    cairo_scale(fullCr.get(), 2, 2);
+    ViewRenderer().render(fullCr.get(), view, 2, 1);
+    cairo_save(fullCr.get());
+    cairo_identity_matrix(fullCr.get());
+    cairo_set_source_rgba(fullCr.get(), 1, 0, 0, 1);
+    cairo_rectangle(fullCr.get(), 560, 200, 4, 4);
+    cairo_fill(fullCr.get());
+    cairo_restore(fullCr.get());
+    EXPECT_TRUE(test::samePixels(image.get(), full.get()));
+}
+
 }  // namespace
 }  // namespace lm
