@@ -410,11 +410,54 @@ def scenario_login_alerts(config):
         watcher.stop()
 
 
+def scenario_readout_signals(config):
+    """With the readout on, each change sends one label signal carrying the new text; the
+    tool tip's change signal goes out again only after a host has read the tip."""
+    watcher = Watcher()
+    app = App(config)
+    try:
+        if not check(wait_for(lambda: watcher.registered, 5), "signals: no registration"):
+            return
+        signals = []
+        sub = app.client.signal_subscribe(
+            app.unique_name(), ITEM, None, "/StatusNotifierItem", None,
+            Gio.DBusSignalFlags.NONE,
+            lambda _c, _s, _p, _i, name, params: signals.append((name, params.unpack())))
+
+        def labels(since=0):
+            return [p[0] for n, p in signals[since:] if n == "XAyatanaNewLabel"]
+
+        def tips(since=0):
+            return [n for n, _ in signals[since:] if n == "NewToolTip"]
+
+        app.click(5)
+        check(wait_for(lambda: len(labels()) >= 3, 15),
+              "signals: fewer than three readout changes in 15 s: %r" % signals)
+        shown = labels()
+        check(all(a != b for a, b in zip(shown, shown[1:])),
+              "a label signal repeated an unchanged text: %r" % shown)
+        check(len(tips()) <= 1, "NewToolTip sent %d times while no host read the tip"
+              % len(tips()))
+
+        # A host that reads the tip hears of its next change, once.
+        app.prop("ToolTip")
+        read_at = len(signals)
+        check(wait_for(lambda: tips(read_at), 15), "no NewToolTip after the tip was read")
+        wait_for(lambda: len(labels(read_at)) >= 3, 15)
+        check(len(tips(read_at)) == 1, "NewToolTip sent %d times after one read"
+              % len(tips(read_at)))
+        app.client.signal_unsubscribe(sub)
+    finally:
+        app.stop()
+        watcher.stop()
+
+
 def main():
     root = tempfile.mkdtemp(prefix="lm-tray-")
     try:
         for name, scenario in (("menu", scenario_menu_readout_and_restart),
                                ("hotkey", scenario_hot_key),
+                               ("signals", scenario_readout_signals),
                                ("dropped", scenario_dropped_by_watcher),
                                ("login", scenario_login_alerts),
                                ("selftest", scenario_no_watcher)):

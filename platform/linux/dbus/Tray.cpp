@@ -191,7 +191,7 @@ class SniItem : public StatusItem, public StatusButton {
     }
     void setToolTip(const std::string& text) override {
         toolTip_ = text;
-        emit("NewToolTip");
+        toolTipChanged();
     }
     void setTitle(const std::string& text) override {
         title_ = text;
@@ -262,6 +262,16 @@ class SniItem : public StatusItem, public StatusButton {
         shownLabel_ = now;
         emitWith("XAyatanaNewLabel", g_variant_new("(ss)", now.c_str(), now.c_str()));
         // Hosts that draw no labels show the readout in the tool tip instead.
+        toolTipChanged();
+    }
+
+    // NewToolTip only tells hosts that the tip they hold is stale. Until one reads it again,
+    // every host that cares already knows, so a readout changing each second sends one
+    // signal per change (the label, which carries its text) to hosts that never show tips.
+    void toolTipChanged() {
+        if (!toolTipRead_)
+            return;
+        toolTipRead_ = false;
         emit("NewToolTip");
     }
 
@@ -311,7 +321,10 @@ class SniItem : public StatusItem, public StatusButton {
 
     static GVariant* onGetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                    const gchar* name, GError** error, gpointer self) {
-        GVariant* v = static_cast<SniItem*>(self)->property(name);
+        auto* item = static_cast<SniItem*>(self);
+        if (g_strcmp0(name, "ToolTip") == 0)
+            item->toolTipRead_ = true;
+        GVariant* v = item->property(name);
         if (!v)
             g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", name);
         return v;
@@ -382,6 +395,7 @@ class SniItem : public StatusItem, public StatusButton {
     std::string toolTip_;
     std::string title_;
     std::string shownLabel_;
+    bool toolTipRead_ = true;  // a host has read the tip since the last NewToolTip
 };
 
 class TrayStatusBar : public StatusBar {
