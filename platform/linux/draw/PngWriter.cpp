@@ -12,6 +12,12 @@ namespace lm {
 void unpremultiplyArgb32(std::uint32_t argb, std::uint8_t rgba[4]) {
     const std::uint32_t alpha = argb >> 24;
     rgba[3] = static_cast<std::uint8_t>(alpha);
+    // Most of a snapshot is opaque or clear, where no division is needed.
+    if (alpha == 255 || alpha == 0) {
+        for (int channel = 0; channel < 3; ++channel)
+            rgba[channel] = alpha == 0 ? 0 : static_cast<std::uint8_t>(argb >> (16 - 8 * channel));
+        return;
+    }
     for (int channel = 0; channel < 3; ++channel) {
         const std::uint32_t premultiplied = (argb >> (16 - 8 * channel)) & 0xff;
         // A transparent pixel has no colour; premultiplied values above alpha (which a
