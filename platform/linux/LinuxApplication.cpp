@@ -8,6 +8,7 @@
 #include "platform/DebugLog.h"
 #include "platform/linux/DisplayBackend.h"
 #include "platform/linux/dbus/SessionBus.h"
+#include "platform/linux/draw/CairoGraphics.h"
 #include "platform/linux/kernel/DeviceTreeNotch.h"
 #include "platform/linux/wayland/WaylandPanelWindow.h"
 #include "platform/linux/wayland/WaylandScreenList.h"
@@ -175,6 +176,9 @@ std::unique_ptr<PlatformApplication> openPlatformApplication(const Environment& 
     // The dialogs draw no OpenGL. Without this GTK probes GLX when it opens the display,
     // and Mesa's GLX crashes when the X server goes away during that probe.
     g_setenv("GDK_GL", "disable", TRUE);
+    // Fontconfig reads its configuration while the display and the bus answer, instead of
+    // when the HUD is made, which the tray icon's registration waits for.
+    startFontSetup();
     std::shared_ptr<SessionBus> bus = SessionBus::shared(environment);
     auto signals = std::make_unique<QuitSignals>();
     DisplaySession session;
