@@ -1,6 +1,10 @@
 #include "platform/linux/loop/GLibMainQueue.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -8,10 +12,13 @@
 
 namespace lm {
 
-GLibMainQueue::GLibMainQueue(GMainContext* context) {
-    // Wakes by its ready time alone, which async() and asyncAfter() set.
+GLibMainQueue::GLibMainQueue(GMainContext* context)
+    : wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    // Wakes when async() has made the descriptor readable, or by its ready time, which
+    // asyncAfter() sets. Without an eventfd (out of descriptors) async() falls back to the
+    // ready time.
     source_ = attachEventSource("main queue", G_PRIORITY_DEFAULT, {{}, {}, [this] { runDue(); }},
-                                context);
+                                context, wake_.get());
 }
 
 GLibMainQueue::~GLibMainQueue() {
@@ -19,11 +26,28 @@ GLibMainQueue::~GLibMainQueue() {
     source_.reset();
 }
 
+// A sampler thread hands a result over every second. Setting the source's ready time would
+// wake the main thread while this thread still holds the context's lock (and ours), and the
+// woken thread would at once block on them again: two extra context switches per hand-over.
+// The eventfd is written after both are let go, and only when the queue was empty: a
+// non-empty queue has a wake-up on its way already.
 void GLibMainQueue::async(Task task) {
-    std::lock_guard lock(mutex_);
-    ready_.push_back(std::move(task));
-    // Thread-safe: wakes the context when called from another thread.
-    g_source_set_ready_time(source_.get(), 0);
+    bool first = false;
+    {
+        std::lock_guard lock(mutex_);
+        first = ready_.empty();
+        ready_.push_back(std::move(task));
+        if (!wake_) {
+            g_source_set_ready_time(source_.get(), 0);
+            return;
+        }
+    }
+    if (first) {
+        const std::uint64_t one = 1;
+        // Cannot fail short of a counter near 2^64; a failed write would only delay the task
+        // to the next wake-up.
+        (void)!write(wake_.get(), &one, sizeof one);
+    }
 }
 
 void GLibMainQueue::asyncAfter(double delaySeconds, Task task) {
@@ -43,7 +67,7 @@ void GLibMainQueue::asyncAfter(double delaySeconds, Task task) {
 
 void GLibMainQueue::updateReadyTimeLocked() {
     std::int64_t readyTime = -1;
-    if (!ready_.empty())
+    if (!ready_.empty() && !wake_)
         readyTime = 0;
     else if (!delayed_.empty())
         readyTime = delayed_.begin()->first.first;
@@ -51,6 +75,12 @@ void GLibMainQueue::updateReadyTimeLocked() {
 }
 
 void GLibMainQueue::runDue() {
+    // Emptied before the tasks are taken: a task queued after the swap below finds the queue
+    // empty and writes again.
+    if (wake_) {
+        std::uint64_t count = 0;
+        (void)!read(wake_.get(), &count, sizeof count);
+    }
     std::deque<Task> batch;
     std::vector<Task> due;
     {

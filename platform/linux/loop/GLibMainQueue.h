@@ -10,12 +10,14 @@
 
 #include "platform/Dispatch.h"
 #include "platform/linux/GLibHandles.h"
+#include "platform/linux/UniqueFd.h"
 
 namespace lm {
 
-// The main queue on a GLib main context: one source whose ready time is the earliest
-// deadline, so an empty queue costs no wake-up. async/asyncAfter may be called from any
-// thread; tasks run on the thread that iterates the context.
+// The main queue on a GLib main context: one source that polls an eventfd for tasks to run
+// now and whose ready time is the earliest deadline of the later ones, so an empty queue
+// costs no wake-up. async/asyncAfter may be called from any thread; tasks run on the thread
+// that iterates the context.
 class GLibMainQueue final : public MainQueue {
   public:
     explicit GLibMainQueue(GMainContext* context = nullptr);
@@ -35,6 +37,7 @@ class GLibMainQueue final : public MainQueue {
     std::deque<Task> ready_;
     std::multimap<std::pair<std::int64_t, std::uint64_t>, Task> delayed_;
     std::uint64_t sequence_ = 0;
+    UniqueFd wake_;  // readable while ready_ holds tasks nobody has taken yet
     SourcePtr source_;
 };
 

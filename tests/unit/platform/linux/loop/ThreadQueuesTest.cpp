@@ -187,5 +187,45 @@ TEST(GLibMainQueue, RunsAsyncInOrderAndDelayedByDeadlineOnTheLoopThread) {
     g_main_context_unref(context);
 }
 
+
+// Hand-overs from other threads race the loop taking the queued tasks; none may be left
+// waiting for a wake-up that never comes (the loop would then sleep until the guard ends it).
+TEST(GLibMainQueue, EveryHandOverFromOtherThreadsRuns) {
+    constexpr int kPerThread = 20000;
+    GMainContext* context = g_main_context_new();
+    {
+        GLibMainQueue main(context);
+        int ran = 0;
+        bool timedOut = false;
+        SourcePtr guard(g_timeout_source_new_seconds(10));
+        g_source_set_callback(
+            guard.get(),
+            [](gpointer flag) -> gboolean {
+                *static_cast<bool*>(flag) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &timedOut, nullptr);
+        g_source_attach(guard.get(), context);
+        std::vector<std::thread> posters;
+        for (int t = 0; t < 2; ++t)
+            posters.emplace_back([&] {
+                for (int i = 0; i < kPerThread; ++i) {
+                    main.async([&] { ++ran; });
+                    // Often an empty queue again: each post is then a wake-up of its own.
+                    if (i % 2 == 0)
+                        std::this_thread::yield();
+                }
+            });
+        while (ran < 2 * kPerThread && !timedOut)
+            g_main_context_iteration(context, TRUE);
+        for (auto& p : posters)
+            p.join();
+        EXPECT_EQ(ran, 2 * kPerThread);
+        g_source_destroy(guard.get());
+        EXPECT_FALSE(g_main_context_iteration(context, FALSE));
+    }
+    g_main_context_unref(context);
+}
+
 }  // namespace
 }  // namespace lm
