@@ -38,6 +38,7 @@ bool XOverlayStandIn::isListedTopLevel(xcb_window_t window) {
 }
 
 void XOverlayStandIn::find(std::initializer_list<std::pair<int, int>> points,
+                           std::initializer_list<xcb_window_t> ours,
                            const GlobalSpace::PixelRect& frame) {
     if (window_ != XCB_NONE)
         return;
@@ -45,7 +46,8 @@ void XOverlayStandIn::find(std::initializer_list<std::pair<int, int>> points,
     const xcb_window_t root = x_.root();
     for (const auto& [px, py] : points) {
         const xcb_window_t top = childAt(c, root, root, px, py);
-        if (top == XCB_NONE || isListedTopLevel(top))
+        if (top == XCB_NONE || std::find(ours.begin(), ours.end(), top) != ours.end() ||
+            isListedTopLevel(top))
             continue;
         // Pointer events go to the innermost window under the pointer: stand in there.
         xcb_window_t inner = top;

@@ -29,10 +29,11 @@ class XOverlayStandIn {
     XOverlayStandIn& operator=(const XOverlayStandIn&) = delete;
 
     // Looks for the overlay taking input at any of the root pixels; on finding it, stands
-    // in at `frame` (root pixels), unmapped. Costs round trips: call it when the stacking
+    // in at `frame` (root pixels), unmapped. A point where one of `ours` takes the pointer
+    // is passed over without asking further. Costs round trips: call it when the stacking
     // may have changed, not per event. Does nothing while standing in already.
     void find(std::initializer_list<std::pair<int, int>> points,
-              const GlobalSpace::PixelRect& frame);
+              std::initializer_list<xcb_window_t> ours, const GlobalSpace::PixelRect& frame);
     bool active() const { return window_ != XCB_NONE; }
     // XCB_NONE while not standing in.
     xcb_window_t window() const { return window_; }

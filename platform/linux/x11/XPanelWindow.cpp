@@ -306,7 +306,8 @@ void XPanelWindow::lookForOverlay() {
     // The top rows, where the pointer arrives at a notch, and the middle.
     const GlobalSpace::PixelRect& f = pixels_;
     const int centre = f.x + f.width / 2;
-    overlay_.find({{centre, std::max(f.y, 0)}, {centre, f.y + f.height / 2}}, f);
+    overlay_.find({{centre, std::max(f.y, 0)}, {centre, f.y + f.height / 2}},
+                  {window_, hoverWindow_}, f);
     overlay_.show(mapped_);
 }
 
