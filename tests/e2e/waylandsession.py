@@ -212,3 +212,42 @@ def bright_fraction(image, geometry, threshold):
 def dark_fraction(image, geometry):
     """Share of pixels that are the HUD's black, not what lies below it."""
     return 1 - bright_fraction(image, geometry, 0.08)
+
+
+HUD = "560x124+360+0"
+TOP_ROWS = "1280x140+0+0"
+# The compositor draws its cursor into screenshots; an arrow is about 150 dark pixels, the
+# collapsed strip alone would be 7800.
+CURSOR = 200
+
+
+def shot(sway, name, output=None):
+    return sway.screenshot(os.path.abspath("e2e_wayland_%s.png" % name), output)
+
+
+def expanded(sway, name="expanded"):
+    image = shot(sway, name)
+    return (dark_fraction(image, HUD) > 0.9 and
+            dark_fraction(image, "1280x100+0+140") * 1280 * 100 < CURSOR)
+
+
+def collapsed(sway, name="collapsed"):
+    return dark_fraction(shot(sway, name), TOP_ROWS) * 1280 * 140 < CURSOR
+
+
+def main(test):
+    """Runs test(binary) under its own headless sway; exit 77 (skipped) only when sway cannot
+    start at all."""
+    if len(sys.argv) < 2:
+        print("usage: %s LEDGEMETER_BINARY" % sys.argv[0], file=sys.stderr)
+        return 2
+    try:
+        test(os.path.abspath(sys.argv[1]))
+    except SwayUnavailable as reason:
+        print("SKIP: %s" % reason)
+        return 77
+    except Failure as failure:
+        print("FAIL: %s" % failure, file=sys.stderr)
+        return 1
+    print("ok")
+    return 0
