@@ -7,6 +7,8 @@
 
 #include "platform/DebugLog.h"
 #include "platform/linux/DisplayBackend.h"
+#include "platform/linux/dbus/SessionBus.h"
+#include "platform/linux/draw/CairoGraphics.h"
 #include "platform/linux/kernel/DeviceTreeNotch.h"
 #include "platform/linux/wayland/WaylandPanelWindow.h"
 #include "platform/linux/wayland/WaylandScreenList.h"
@@ -88,10 +90,12 @@ gboolean QuitSignals::onSignal(gpointer data) {
     return G_SOURCE_CONTINUE;
 }
 
-LinuxApplication::LinuxApplication(std::unique_ptr<QuitSignals> signals,
+LinuxApplication::LinuxApplication(std::shared_ptr<SessionBus> bus,
+                                   std::unique_ptr<QuitSignals> signals,
                                    std::unique_ptr<DisplayConnection> display,
                                    const Environment& environment)
-    : signals_(std::move(signals)),
+    : bus_(std::move(bus)),
+      signals_(std::move(signals)),
       display_(std::move(display)),
       settings_(userConfigRoot(environment)),
       loop_(g_main_loop_new(nullptr, FALSE)) {
@@ -172,6 +176,10 @@ std::unique_ptr<PlatformApplication> openPlatformApplication(const Environment& 
     // The dialogs draw no OpenGL. Without this GTK probes GLX when it opens the display,
     // and Mesa's GLX crashes when the X server goes away during that probe.
     g_setenv("GDK_GL", "disable", TRUE);
+    // Fontconfig reads its configuration while the display and the bus answer, instead of
+    // when the HUD is made, which the tray icon's registration waits for.
+    startFontSetup();
+    std::shared_ptr<SessionBus> bus = SessionBus::shared(environment);
     auto signals = std::make_unique<QuitSignals>();
     DisplaySession session;
     session.waylandDisplay = environment.get("WAYLAND_DISPLAY");
@@ -186,7 +194,7 @@ std::unique_ptr<PlatformApplication> openPlatformApplication(const Environment& 
     debugLine(choice.reason);
     if (choice.backend == DisplayBackend::Wayland)
         return std::make_unique<LinuxApplication>(
-            std::move(signals), std::make_unique<WaylandDisplay>(std::move(wayland)),
+            std::move(bus), std::move(signals), std::make_unique<WaylandDisplay>(std::move(wayland)),
             environment);
     wayland.reset();
     const auto display = environment.get("DISPLAY");
@@ -194,7 +202,7 @@ std::unique_ptr<PlatformApplication> openPlatformApplication(const Environment& 
     if (!x)
         return nullptr;
     return std::make_unique<LinuxApplication>(
-        std::move(signals), std::make_unique<X11Display>(std::move(x)), environment);
+        std::move(bus), std::move(signals), std::make_unique<X11Display>(std::move(x)), environment);
 }
 
 }  // namespace lm

@@ -8,6 +8,7 @@
 #include "platform/ShellPlatform.h"
 #include "platform/View.h"
 #include "platform/linux/GLibHandles.h"
+#include "platform/linux/dbus/SessionBus.h"
 #include "platform/linux/loop/GLibMainQueue.h"
 #include "platform/linux/desktop/KeyFileSettings.h"
 #include "platform/linux/loop/ThreadQueues.h"
@@ -57,7 +58,7 @@ std::unique_ptr<ShellPlatform> makeLinuxShellPlatform(MainQueue& mainQueue, XCon
 // The application on a display with the GLib default main loop.
 class LinuxApplication final : public PlatformApplication {
   public:
-    LinuxApplication(std::unique_ptr<QuitSignals> signals,
+    LinuxApplication(std::shared_ptr<SessionBus> bus, std::unique_ptr<QuitSignals> signals,
                      std::unique_ptr<DisplayConnection> display,
                      const Environment& environment);
     ~LinuxApplication() override;
@@ -85,6 +86,9 @@ class LinuxApplication final : public PlatformApplication {
   private:
     void connectionLost();
 
+    // Connected before the display is opened, so the two handshakes overlap; the tray and
+    // the one-instance claim take it up later.
+    std::shared_ptr<SessionBus> bus_;
     std::unique_ptr<QuitSignals> signals_;
     std::unique_ptr<DisplayConnection> display_;
     GLibMainQueue mainQueue_;

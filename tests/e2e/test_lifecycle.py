@@ -185,6 +185,11 @@ def self_test_end(server):
             return
 
 
+def maps_toolkit(pid):
+    with open("/proc/%d/maps" % pid) as maps:
+        return "libgtk-3" in maps.read()
+
+
 def display_lost(folder):
     """The X server going away gives one line and status 1, also with the About panel open
     (the toolkit's own connection sees the loss too)."""
@@ -197,11 +202,15 @@ def display_lost(folder):
             if not check(wait_for(lambda: watcher.registered, 10), "display lost: no item"):
                 continue
             if about:
+                # The toolkit is loaded with the first dialog, not at start.
+                check(not maps_toolkit(app.proc.pid),
+                      "the toolkit was loaded before any dialog was shown")
                 app.click(8)
                 check(wait_for(lambda: server.run("xdotool", "search", "--onlyvisible",
                                                   "--name", "Ledge Meter",
                                                   check_status=False).strip(), 10),
                       "display lost: the About panel did not open")
+                check(maps_toolkit(app.proc.pid), "the About panel showed, but the toolkit is not mapped")
             pump(0.3)
             server.process.kill()
             server.process.wait()

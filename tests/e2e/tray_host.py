@@ -195,6 +195,15 @@ def scenario_menu_readout_and_restart(config):
               "registered as %r from %r, expected the object path from %r"
               % (reg[0][2], reg[0][1], app.unique_name()))
 
+        # One connection to the bus for the whole program: the one-instance name and the item
+        # share it, so a start waits for one handshake.
+        instance_owner = app.client.call_sync(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "GetNameOwner", GLib.Variant("(s)", ("org.ledgemeter.LedgeMeter",)), None,
+            Gio.DBusCallFlags.NONE, 3000, None).unpack()[0]
+        check(instance_owner == reg[0][1],
+              "the item registered from %r, the instance name is held by %r"
+              % (reg[0][1], instance_owner))
         check(app.prop("Title") == "Ledge Meter", "Title %r" % app.prop("Title"))
         check(app.prop("IconName") == "ledgemeter-symbolic", "IconName %r" % app.prop("IconName"))
         theme = app.prop("IconThemePath")
@@ -410,11 +419,64 @@ def scenario_login_alerts(config):
         watcher.stop()
 
 
+def scenario_readout_signals(config):
+    """Each readout change sends one label signal carrying the new text, and none while the
+    text stays; the tool tip's change signal goes out again only after a host has read the
+    tip. Switching the readout on and off changes the label for sure, whatever the machine
+    is doing."""
+    watcher = Watcher()
+    app = App(config)
+    try:
+        if not check(wait_for(lambda: watcher.registered, 5), "signals: no registration"):
+            return
+        signals = []
+        sub = app.client.signal_subscribe(
+            app.unique_name(), ITEM, None, "/StatusNotifierItem", None,
+            Gio.DBusSignalFlags.NONE,
+            lambda _c, _s, _p, _i, name, params: signals.append((name, params.unpack())))
+
+        def labels(since=0):
+            return [p[0] for n, p in signals[since:] if n == "XAyatanaNewLabel"]
+
+        def tips(since=0):
+            return [n for n, _ in signals[since:] if n == "NewToolTip"]
+
+        def switch_readout(times):
+            for _ in range(times):
+                before = len(labels())
+                app.click(5)
+                if not check(wait_for(lambda: len(labels()) > before, 5),
+                             "signals: switching the readout sent no label signal"):
+                    return
+
+        switch_readout(1)
+        pump(3.5)  # a few samples, changed or not
+        shown = labels()
+        check(all(a != b for a, b in zip(shown, shown[1:])),
+              "a label signal repeated an unchanged text: %r" % shown)
+        switch_readout(4)
+        check(len(tips()) <= 1, "NewToolTip sent %d times while no host read the tip"
+              % len(tips()))
+
+        # A host that reads the tip hears of its next change, once.
+        app.prop("ToolTip")
+        read_at = len(signals)
+        switch_readout(2)
+        pump(0.2)
+        check(len(tips(read_at)) == 1, "NewToolTip sent %d times after one read"
+              % len(tips(read_at)))
+        app.client.signal_unsubscribe(sub)
+    finally:
+        app.stop()
+        watcher.stop()
+
+
 def main():
     root = tempfile.mkdtemp(prefix="lm-tray-")
     try:
         for name, scenario in (("menu", scenario_menu_readout_and_restart),
                                ("hotkey", scenario_hot_key),
+                               ("signals", scenario_readout_signals),
                                ("dropped", scenario_dropped_by_watcher),
                                ("login", scenario_login_alerts),
                                ("selftest", scenario_no_watcher)):

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "platform/linux/GLibHandles.h"
-#include "platform/linux/GLibHandles.h"
 #include "platform/linux/UniqueFd.h"
 #include "platform/linux/dbus/SessionBus.h"
 
@@ -54,14 +53,12 @@ std::string lockPath(const Environment& environment) {
 
 class BusInstanceClaim final : public InstanceClaim {
   public:
-    BusInstanceClaim(std::string address, std::string lockPath)
-        : address_(std::move(address)),
+    BusInstanceClaim(std::shared_ptr<SessionBus> bus, std::string lockPath)
+        : bus_(std::move(bus)),
           lockPath_(std::move(lockPath)),
-          cancellable_(g_cancellable_new()),
           node_(g_dbus_node_info_new_for_xml(kIntrospection, nullptr)) {}
 
     ~BusInstanceClaim() override {
-        g_cancellable_cancel(cancellable_.get());
         patience_.reset();
         if (ownerId_)
             g_bus_unown_name(ownerId_);
@@ -78,11 +75,18 @@ class BusInstanceClaim final : public InstanceClaim {
                std::function<void(RemoteCommand)> command) override {
         decided_ = std::move(decided);
         command_ = std::move(command);
-        if (address_.empty() || !node_)
+        if (!node_)
             return decideByLock();
         patience_ = SourceId(g_timeout_add(kBusPatienceMs, &BusInstanceClaim::onPatienceOver, this));
-        g_dbus_connection_new_for_address(address_.c_str(), kConnectionFlags, nullptr,
-                                          cancellable_.get(), &BusInstanceClaim::onConnected, this);
+        std::weak_ptr<bool> alive = alive_;
+        bus_->whenConnected([this, alive](GDBusConnection* connection) {
+            if (alive.expired())
+                return;
+            if (!connection)
+                return decideByLock();
+            connection_.reset(G_DBUS_CONNECTION(g_object_ref(connection)));
+            attach();
+        });
     }
 
   private:
@@ -110,20 +114,6 @@ class BusInstanceClaim final : public InstanceClaim {
         self->patience_.release();
         self->decideByLock();
         return G_SOURCE_REMOVE;
-    }
-
-    static void onConnected(GObject*, GAsyncResult* result, gpointer data) {
-        ErrorSlot error;
-        ObjectPtr<GDBusConnection> connection(
-            g_dbus_connection_new_for_address_finish(result, error.out()));
-        // Cancelled: the claim is gone, and `data` with it.
-        if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED))
-            return;
-        auto* self = static_cast<BusInstanceClaim*>(data);
-        if (!connection)
-            return self->decideByLock();
-        self->connection_ = std::move(connection);
-        self->attach();
     }
 
     // The object first, so a command sent the moment the name is ours finds it.
@@ -167,11 +157,11 @@ class BusInstanceClaim final : public InstanceClaim {
                                               G_DBUS_ERROR_UNKNOWN_METHOD, "no method %s", method);
     }
 
-    std::string address_;
+    std::shared_ptr<SessionBus> bus_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::string lockPath_;
     std::function<void(Outcome)> decided_;
     std::function<void(RemoteCommand)> command_;
-    ObjectPtr<GCancellable> cancellable_;
     NodeInfoPtr node_;
     ObjectPtr<GDBusConnection> connection_;
     guint registration_ = 0;
@@ -183,7 +173,7 @@ class BusInstanceClaim final : public InstanceClaim {
 }  // namespace
 
 std::unique_ptr<InstanceClaim> makeInstanceClaim(const Environment& environment) {
-    return std::make_unique<BusInstanceClaim>(sessionBusAddress(environment),
+    return std::make_unique<BusInstanceClaim>(SessionBus::shared(environment),
                                               lockPath(environment));
 }
 

@@ -52,61 +52,6 @@ constexpr const char* kIntrospection = R"xml(<node>
   </interface>
 </node>)xml";
 
-// The session bus, connected in the background: a bus that accepts the connection but never
-// answers (a frozen daemon) must not hold up the HUD and the hot key. What needs the bus
-// waits in whenConnected() and runs once the bus has answered; without a bus it never runs.
-class SessionBus {
-  public:
-    static std::shared_ptr<SessionBus> connect(const Environment& environment) {
-        auto bus = std::make_shared<SessionBus>();
-        const std::string address = sessionBusAddress(environment);
-        if (address.empty()) {
-            g_debug("no session bus: the tray icon has nobody to show it");
-            return bus;
-        }
-        auto flags =
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-        // The callback may come after the bus object is gone (or never, on a frozen bus);
-        // it holds the object weakly.
-        g_dbus_connection_new_for_address(address.c_str(), flags, nullptr, bus->cancellable_.get(),
-                                          &SessionBus::onConnected,
-                                          new std::weak_ptr<SessionBus>(bus));
-        return bus;
-    }
-    SessionBus() : cancellable_(g_cancellable_new()) {}
-    ~SessionBus() { g_cancellable_cancel(cancellable_.get()); }
-    SessionBus(const SessionBus&) = delete;
-    SessionBus& operator=(const SessionBus&) = delete;
-
-    void whenConnected(std::function<void(GDBusConnection*)> ready) {
-        if (connection_)
-            ready(connection_.get());
-        else
-            waiting_.push_back(std::move(ready));
-    }
-
-  private:
-    static void onConnected(GObject*, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<std::weak_ptr<SessionBus>> weak(
-            static_cast<std::weak_ptr<SessionBus>*>(data));
-        ObjectPtr<GDBusConnection> connection(
-            g_dbus_connection_new_for_address_finish(result, nullptr));
-        auto self = weak->lock();
-        if (!self || !connection)
-            return;
-        self->connection_ = std::move(connection);
-        auto waiting = std::move(self->waiting_);
-        self->waiting_.clear();
-        for (auto& ready : waiting)
-            ready(self->connection_.get());
-    }
-
-    ObjectPtr<GCancellable> cancellable_;
-    ObjectPtr<GDBusConnection> connection_;
-    std::vector<std::function<void(GDBusConnection*)>> waiting_;
-};
-
 // Whether the watcher's StatusNotifierItemUnregistered names this item: watchers announce
 // an item by the name it registered with, by its unique name, or by either followed by the
 // object path.
@@ -145,7 +90,7 @@ class SniItem : public StatusItem, public StatusButton {
           node_(g_dbus_node_info_new_for_xml(kIntrospection, nullptr)) {
         std::weak_ptr<bool> alive = alive_;
         bus_->whenConnected([this, alive](GDBusConnection* connection) {
-            if (!alive.expired())
+            if (!alive.expired() && connection)
                 attach(connection);
         });
     }
@@ -191,7 +136,7 @@ class SniItem : public StatusItem, public StatusButton {
     }
     void setToolTip(const std::string& text) override {
         toolTip_ = text;
-        emit("NewToolTip");
+        toolTipChanged();
     }
     void setTitle(const std::string& text) override {
         title_ = text;
@@ -262,6 +207,16 @@ class SniItem : public StatusItem, public StatusButton {
         shownLabel_ = now;
         emitWith("XAyatanaNewLabel", g_variant_new("(ss)", now.c_str(), now.c_str()));
         // Hosts that draw no labels show the readout in the tool tip instead.
+        toolTipChanged();
+    }
+
+    // NewToolTip only tells hosts that the tip they hold is stale. Until one reads it again,
+    // every host that cares already knows, so a readout changing each second sends one
+    // signal per change (the label, which carries its text) to hosts that never show tips.
+    void toolTipChanged() {
+        if (!toolTipRead_)
+            return;
+        toolTipRead_ = false;
         emit("NewToolTip");
     }
 
@@ -311,7 +266,10 @@ class SniItem : public StatusItem, public StatusButton {
 
     static GVariant* onGetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                    const gchar* name, GError** error, gpointer self) {
-        GVariant* v = static_cast<SniItem*>(self)->property(name);
+        auto* item = static_cast<SniItem*>(self);
+        if (g_strcmp0(name, "ToolTip") == 0)
+            item->toolTipRead_ = true;
+        GVariant* v = item->property(name);
         if (!v)
             g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", name);
         return v;
@@ -382,12 +340,13 @@ class SniItem : public StatusItem, public StatusButton {
     std::string toolTip_;
     std::string title_;
     std::string shownLabel_;
+    bool toolTipRead_ = true;  // a host has read the tip since the last NewToolTip
 };
 
 class TrayStatusBar : public StatusBar {
   public:
     TrayStatusBar(TrayConfig config, MainQueue& queue)
-        : config_(std::move(config)), queue_(queue), bus_(SessionBus::connect(*config_.environment)) {}
+        : config_(std::move(config)), queue_(queue), bus_(SessionBus::shared(*config_.environment)) {}
 
     std::unique_ptr<StatusItem> statusItemWithVariableLength() override {
         std::string name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +

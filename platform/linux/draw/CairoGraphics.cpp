@@ -83,6 +83,11 @@ void appendPath(cairo_t* cr, const Path& path) {
 
 }  // namespace
 
+void startFontSetup() {
+    // Making the thread's default font map is what starts the set-up thread.
+    (void)pango_cairo_font_map_get_default();
+}
+
 // The thread's default font map: every PangoText of the thread shares its fonts and
 // fontsets, so the view's layers and the renderer load each face once.
 PangoText::PangoText()

@@ -13,6 +13,10 @@
 
 namespace lm {
 
+// Starts fontconfig's set-up (reading its configuration, some 10 ms) in pango's own thread
+// and returns at once; the first text work on this thread later waits only for what is left.
+void startFontSetup();
+
 // Text set with pango on cairo: the system font is Inter (sans-serif when it is missing),
 // sized in points, tabular digits through the "tnum" feature. Glyph positions and metrics are
 // not hinted or rounded, so a measured width is exact and the same at every scale.

@@ -1,7 +1,10 @@
 #include "platform/linux/kernel/Nvml.h"
 
-#include <dlfcn.h>
 #include <glib.h>
+
+#include <string>
+
+#include "platform/linux/SharedLibrary.h"
 
 namespace lm {
 namespace {
@@ -22,27 +25,21 @@ using NameFn = NvmlReturn (*)(void*, char*, unsigned int);
 // NVML_DEVICE_NAME_V2_BUFFER_SIZE
 constexpr unsigned kNameSize = 96;
 
-struct LibraryCloser {
-    void operator()(void* handle) const { ::dlclose(handle); }
-};
-
 class DlopenNvml final : public NvmlLibrary {
   public:
     static std::unique_ptr<NvmlLibrary> load() {
-        std::unique_ptr<void, LibraryCloser> lib(
-            ::dlopen("libnvidia-ml.so.1", RTLD_NOW | RTLD_LOCAL));
+        std::string why;
+        std::unique_ptr<SharedLibrary> lib = SharedLibrary::open("libnvidia-ml.so.1", why);
         if (!lib) {
-            g_debug("NVML not loaded: %s", ::dlerror());
+            g_debug("NVML not loaded: %s", why.c_str());
             return nullptr;
         }
         auto result = std::unique_ptr<DlopenNvml>(new DlopenNvml());
-        result->init_ = reinterpret_cast<InitFn>(::dlsym(lib.get(), "nvmlInit_v2"));
-        result->shutdown_ = reinterpret_cast<ShutdownFn>(::dlsym(lib.get(), "nvmlShutdown"));
-        result->byIndex_ =
-            reinterpret_cast<HandleByIndexFn>(::dlsym(lib.get(), "nvmlDeviceGetHandleByIndex_v2"));
-        result->utilization_ =
-            reinterpret_cast<UtilizationFn>(::dlsym(lib.get(), "nvmlDeviceGetUtilizationRates"));
-        result->name_ = reinterpret_cast<NameFn>(::dlsym(lib.get(), "nvmlDeviceGetName"));
+        result->init_ = lib->function<InitFn>("nvmlInit_v2");
+        result->shutdown_ = lib->function<ShutdownFn>("nvmlShutdown");
+        result->byIndex_ = lib->function<HandleByIndexFn>("nvmlDeviceGetHandleByIndex_v2");
+        result->utilization_ = lib->function<UtilizationFn>("nvmlDeviceGetUtilizationRates");
+        result->name_ = lib->function<NameFn>("nvmlDeviceGetName");
         if (!result->init_ || !result->shutdown_ || !result->byIndex_ || !result->utilization_) {
             g_debug("NVML not loaded: libnvidia-ml.so.1 lacks a function the reader needs");
             return nullptr;
@@ -87,7 +84,7 @@ class DlopenNvml final : public NvmlLibrary {
   private:
     DlopenNvml() = default;
 
-    std::unique_ptr<void, LibraryCloser> library_;
+    std::unique_ptr<SharedLibrary> library_;
     InitFn init_ = nullptr;
     ShutdownFn shutdown_ = nullptr;
     HandleByIndexFn byIndex_ = nullptr;
