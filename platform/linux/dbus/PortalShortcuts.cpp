@@ -80,14 +80,18 @@ class PortalHotKeyService final : public HotKeyService {
             return kUnavailable;
         }
         trigger_ = trigger;
-        registration_ = nextRef_++;
-        *outRef = registration_;
-        const auto flags =
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-        // In the background: a bus that never answers must not hold up the start.
-        g_dbus_connection_new_for_address(address.c_str(), flags, nullptr, cancellable_.get(),
-                                          &PortalHotKeyService::onConnected, this);
+        const RegistrationRef ref = registration_ = nextRef_++;
+        *outRef = ref;
+        bus_ = SessionBus::shared(*config_.environment);
+        std::weak_ptr<bool> alive = alive_;
+        bus_->whenConnected([this, alive, ref](GDBusConnection* connection) {
+            if (alive.expired() || ref != registration_)
+                return;
+            if (!connection)
+                return giveUp("the session bus did not answer");
+            connection_.reset(G_DBUS_CONNECTION(g_object_ref(connection)));
+            registerApp();
+        });
         return 0;
     }
 
@@ -108,29 +112,21 @@ class PortalHotKeyService final : public HotKeyService {
         void* userData;
     };
 
-    // Every callback below runs only while the service lives: a cancelled call reports
-    // G_IO_ERROR_CANCELLED, and the signal subscriptions end in stop().
-    static void onConnected(GObject*, GAsyncResult* result, gpointer data) {
-        ErrorSlot error;
-        ObjectPtr<GDBusConnection> connection(
-            g_dbus_connection_new_for_address_finish(result, error.out()));
-        if (isCancelled(error))
-            return;
-        auto* self = static_cast<PortalHotKeyService*>(data);
-        if (!connection)
-            return self->giveUp("the session bus did not answer");
-        self->connection_ = std::move(connection);
-        // A program started outside a sandbox names its application to the portal itself,
-        // before any other portal call; portals from before this registry reject it, which
-        // changes nothing.
-        g_dbus_connection_call(self->connection_.get(), kPortalName, kPortalPath,
-                               kRegistryInterface, "Register",
-                               g_variant_new("(s@a{sv})", self->config_.appId.c_str(),
+    // A program started outside a sandbox names its application to the portal itself,
+    // before any other portal call; portals from before this registry reject it, which
+    // changes nothing.
+    void registerApp() {
+        g_dbus_connection_call(connection_.get(), kPortalName, kPortalPath, kRegistryInterface,
+                               "Register",
+                               g_variant_new("(s@a{sv})", config_.appId.c_str(),
                                              g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr,
                                                                  0)),
-                               nullptr, G_DBUS_CALL_FLAGS_NONE, -1, self->cancellable_.get(),
-                               &PortalHotKeyService::onRegistered, self);
+                               nullptr, G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
+                               &PortalHotKeyService::onRegistered, this);
     }
+
+    // Every callback below runs only while the service lives: a cancelled call reports
+    // G_IO_ERROR_CANCELLED, and the signal subscriptions end in stop().
 
     // What a finished call left; no service when the call was cancelled (it may be gone).
     struct Finished {
@@ -315,6 +311,8 @@ class PortalHotKeyService final : public HotKeyService {
 
     const PortalShortcutConfig config_;
     ObjectPtr<GCancellable> cancellable_;
+    std::shared_ptr<SessionBus> bus_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     ObjectPtr<GDBusConnection> connection_;
     std::map<HandlerRef, Handler> handlers_;
     RegistrationRef registration_ = 0;
