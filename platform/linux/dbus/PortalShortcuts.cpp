@@ -127,7 +127,6 @@ class PortalHotKeyService final : public HotKeyService {
 
     // Every callback below runs only while the service lives: a cancelled call reports
     // G_IO_ERROR_CANCELLED, and the signal subscriptions end in stop().
-
     // What a finished call left; no service when the call was cancelled (it may be gone).
     struct Finished {
         PortalHotKeyService* self = nullptr;
