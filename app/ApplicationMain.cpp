@@ -47,7 +47,8 @@ int runApplication() {
     PlatformApplication& platform = *app;
     // The desktop services outlive the delegate that uses them.
     std::unique_ptr<ShellPlatform> desktop = platform.makeShellPlatform(
-        ShellIdentity{"ledgemeter", "ledgemeter", "ledgemeter-symbolic", LoginItem::entry()});
+        ShellIdentity{"ledgemeter", "ledgemeter", "ledgemeter-symbolic", LoginItem::entry(),
+                      "org.ledgemeter.LedgeMeter", "HUD anzeigen oder ausblenden"});
     ShellServices shell;
     shell.statusBar = desktop->statusBar();
     shell.hotKeys = desktop->hotKeys();

@@ -17,6 +17,8 @@ struct ShellIdentity {
     std::string iconName;        // the application's icon (About panel, window lists)
     std::string symbolIconName;  // the tray symbol, looked up in our own icons as well
     LoginEntry loginEntry;
+    std::string appId;              // the desktop file's id, as desktop services know the program
+    std::string hotKeyDescription;  // what the hot key does, where the desktop lists it
 };
 
 // The desktop services around the HUD on a running application: tray, hot keys, launch at

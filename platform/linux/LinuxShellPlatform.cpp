@@ -9,6 +9,7 @@
 #include "platform/linux/desktop/IconFolders.h"
 #include "platform/linux/LinuxApplication.h"
 #include "platform/linux/kernel/ProcFile.h"
+#include "platform/linux/dbus/PortalShortcuts.h"
 #include "platform/linux/dbus/Tray.h"
 #include "platform/linux/x11/X11HotKeys.h"
 
@@ -44,12 +45,17 @@ class LinuxShellPlatform : public ShellPlatform {
         statusBar_ = makeTrayStatusBar({identity.id, icons}, mainQueue);
         login_ = makeLoginService(identity.loginEntry);
         dialogs_ = makeDialogs({identity.iconName, icons});
-        // On Wayland no client may grab a key; the compositor's own binding runs --toggle.
         if (x) {
-            hotKeys_ = std::make_unique<X11HotKeyService>(x->get(), x->root());
-            X11HotKeyService* keys = hotKeys_.get();
-            keyPresses_ = x->subscribe(
-                [keys](const xcb_generic_event_t* event) { return keys->handleEvent(event); });
+            auto keys = std::make_unique<X11HotKeyService>(x->get(), x->root());
+            keyPresses_ = x->subscribe([keys = keys.get()](const xcb_generic_event_t* event) {
+                return keys->handleEvent(event);
+            });
+            hotKeys_ = std::move(keys);
+        } else {
+            // No Wayland client may grab a key: the desktop's shortcut portal binds it where
+            // the session has one, the compositor's own binding of --toggle everywhere else.
+            hotKeys_ = makePortalHotKeyService(
+                {identity.appId, "toggle-hud", identity.hotKeyDescription});
         }
     }
     ~LinuxShellPlatform() override {
@@ -66,7 +72,7 @@ class LinuxShellPlatform : public ShellPlatform {
     std::unique_ptr<StatusBar> statusBar_;
     std::unique_ptr<LoginService> login_;
     std::unique_ptr<Dialogs> dialogs_;
-    std::unique_ptr<X11HotKeyService> hotKeys_;
+    std::unique_ptr<HotKeyService> hotKeys_;
     XConnection::Subscription keyPresses_;
 };
 

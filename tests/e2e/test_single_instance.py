@@ -7,26 +7,11 @@ import shutil
 import subprocess
 import tempfile
 
-from xsession import Failure, Program, XServer, check, main, wait_for
+from xsession import Failure, PrivateBus, Program, XServer, check, main, wait_for
 
 COLLAPSED = (537, -3, 206, 38, True)
 EXPANDED = (360, 0, 560, 124, True)
 RUNNING = "Ledge Meter l\u00e4uft bereits"
-
-
-class PrivateBus:
-    """A session bus of our own for the test's lifetime."""
-
-    def __init__(self):
-        self.process = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-            stdout=subprocess.PIPE, text=True)
-        self.address = self.process.stdout.readline().strip()
-        check(self.address, "dbus-daemon gave no address")
-
-    def close(self):
-        self.process.terminate()
-        self.process.wait(timeout=10)
 
 
 def run(binary, args, env, timeout=20):

@@ -8,30 +8,9 @@ import os
 import sys
 import time
 
-from waylandsession import (ClickWindow, Sway, SwayUnavailable, VirtualPointer,
-                            dark_fraction, bright_fraction)
-from xsession import Failure, Program, check, voluntary_switches, wait_for
-
-HUD = "560x124+360+0"
-TOP_ROWS = "1280x140+0+0"
-# The compositor draws its cursor into screenshots; an arrow is about 150 dark pixels, the
-# collapsed strip alone would be 7800.
-CURSOR = 200
-
-
-def shot(sway, name, output=None):
-    return sway.screenshot(os.path.abspath("e2e_wayland_%s.png" % name), output)
-
-
-def expanded(sway, name="expanded"):
-    image = shot(sway, name)
-    return (dark_fraction(image, HUD) > 0.9 and
-            dark_fraction(image, "1280x100+0+140") * 1280 * 100 < CURSOR)
-
-
-def collapsed(sway, name="collapsed"):
-    return dark_fraction(shot(sway, name), TOP_ROWS) * 1280 * 140 < CURSOR
-
+from waylandsession import (CURSOR, HUD, ClickWindow, Sway, VirtualPointer,
+                            bright_fraction, collapsed, dark_fraction, expanded, main, shot)
+from xsession import Program, check, check_quiet, wait_for
 
 def check_hover(sway, program):
     # Invisible while collapsed, but there: a pointer on the strip expands it, one beside the
@@ -134,12 +113,7 @@ def test(binary):
                 check_hover(sway, program)
                 check_clicks(sway, below)
 
-                time.sleep(1.0)
-                before = voluntary_switches(program.process.pid)
-                time.sleep(5)
-                switches = voluntary_switches(program.process.pid) - before
-                print("voluntary context switches over 5 s collapsed: %d" % switches)
-                check(switches == 0, "%d context switches while collapsed" % switches)
+                check_quiet(program, 10, "collapsed, readout off")
                 check(program.terminate() == 0, "bad exit status after SIGTERM")
             check_outputs(sway, binary)
         finally:
@@ -147,21 +121,5 @@ def test(binary):
             pointer.close()
 
 
-def main():
-    if len(sys.argv) < 2:
-        print("usage: %s LEDGEMETER_BINARY" % sys.argv[0], file=sys.stderr)
-        return 2
-    try:
-        test(os.path.abspath(sys.argv[1]))
-    except SwayUnavailable as reason:
-        print("SKIP: %s" % reason)
-        return 77
-    except Failure as failure:
-        print("FAIL: %s" % failure, file=sys.stderr)
-        return 1
-    print("ok")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(test))

@@ -353,11 +353,22 @@ def scenario_hot_key(config):
         subprocess.run(["xdotool", "key", "super+alt+n"], check=True)
         check(wait_for(lambda: states() == (1, 0), 2), "hot key after a hold: HUD not expanded: %r" % (states(),))
 
-        # A left click where the host activates the item (LXQt) toggles the HUD as well.
-        app.call("/StatusNotifierItem", ITEM, "Activate", "(ii)", (0, 0))
-        check(wait_for(lambda: states() == (0, 0), 2), "Activate: HUD not collapsed: %r" % (states(),))
-        app.call("/StatusNotifierItem", ITEM, "Activate", "(ii)", (0, 0))
-        check(wait_for(lambda: states() == (1, 0), 2), "Activate: HUD not expanded: %r" % (states(),))
+        # A left click where the host activates the item (LXQt) toggles the HUD as well. The
+        # reply is UnknownMethod, which tells GNOME's host to open the menu on a single click
+        # without waiting for a second one.
+        for expected in ((0, 0), (1, 0)):
+            try:
+                app.call("/StatusNotifierItem", ITEM, "Activate", "(ii)", (0, 0))
+                check(False, "Activate was answered without an error")
+            except GLib.Error as e:
+                check(Gio.DBusError.get_remote_error(e) == "org.freedesktop.DBus.Error.UnknownMethod",
+                      "Activate answered %r" % e.message)
+            check(wait_for(lambda: states() == expected, 2),
+                  "Activate: HUD not %r: %r" % (expected, states()))
+        # The other methods of the item are answered and change nothing.
+        app.call("/StatusNotifierItem", ITEM, "SecondaryActivate", "(ii)", (0, 0))
+        pump(0.3)
+        check(states() == (1, 0), "SecondaryActivate toggled the HUD: %r" % (states(),))
 
         # A second start in the same session says so and leaves: one item, one key grab.
         second = App(config + "-second")

@@ -23,37 +23,54 @@ class SwayUnavailable(Exception):
 
 
 class Sway:
-    def __init__(self, width=1280, height=800):
-        self.runtime = tempfile.mkdtemp(prefix="lm-sway-")
+    """A sway of our own. With `parent`, a sway nested in that one: its outputs are windows
+    of the parent (WL-1, WL-2, ...), and closing such a window unplugs the output, which a
+    headless output cannot do."""
+
+    def __init__(self, width=1280, height=800, parent=None):
+        self.parent = parent
+        self.runtime = parent.runtime if parent else tempfile.mkdtemp(prefix="lm-sway-")
         os.chmod(self.runtime, 0o700)
-        config = os.path.join(self.runtime, "config")
+        self.name = "sway-nested" if parent else "sway"
+        config = os.path.join(self.runtime, self.name + ".config")
         with open(config, "w") as f:
             f.write("output * resolution %dx%d bg %s solid_color\n" % (width, height, BACKGROUND))
             f.write("default_border none\nfocus_follows_mouse no\n")
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "XDG_RUNTIME_DIR": self.runtime,
                "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
                "WLR_RENDERER": "pixman", "HOME": self.runtime}
+        if parent:
+            # Floating, each output window keeps the size asked for.
+            parent.msg('for_window [app_id="wlroots"] floating enable')
+            env.update(WLR_BACKENDS="wayland", WAYLAND_DISPLAY=parent.socket)
         command = ["sway", "-c", config]
         if os.geteuid() == 0:
             nobody = pwd.getpwnam("nobody")
             os.chown(self.runtime, nobody.pw_uid, nobody.pw_gid)
             os.chown(config, nobody.pw_uid, nobody.pw_gid)
             command = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] + command
-        self.log = open(os.path.join(self.runtime, "sway.log"), "wb")
+        before = set(os.listdir(self.runtime))
+        self.log = open(os.path.join(self.runtime, self.name + ".log"), "wb")
         self.process = subprocess.Popen(command, env=env, stdout=self.log, stderr=self.log)
-        self.socket = wait_for(lambda: self._find("wayland-"), timeout=10)
-        self.ipc = wait_for(lambda: self._find("sway-ipc."), timeout=10)
+        # setpriv becomes sway, so the IPC socket carries this process id.
+        self.socket = wait_for(lambda: self._find(before, "wayland-"), timeout=10)
+        self.ipc = wait_for(lambda: self._find(before, "sway-ipc.", ".%d.sock" % self.process.pid),
+                            timeout=10)
         if not self.socket or not self.ipc or self.process.poll() is not None:
-            with open(os.path.join(self.runtime, "sway.log"), "rb") as f:
+            with open(os.path.join(self.runtime, self.name + ".log"), "rb") as f:
                 tail = f.read()[-600:].decode(errors="replace")
             self.stop()
             raise SwayUnavailable("sway did not start: " + tail.strip())
 
-    def _find(self, prefix):
-        for name in os.listdir(self.runtime):
-            if name.startswith(prefix) and not name.endswith(".lock"):
+    def _find(self, before, prefix, suffix=""):
+        for name in set(os.listdir(self.runtime)) - before:
+            if name.startswith(prefix) and name.endswith(suffix) and not name.endswith(".lock"):
                 return os.path.join(self.runtime, name)
         return None
+
+    def unplug(self, output):
+        """Closes a nested output's window in the parent: the output is gone."""
+        self.parent.msg('[app_id="wlroots" title="^wlroots - %s$"] kill' % output)
 
     def env(self):
         env = dict(os.environ)
@@ -95,7 +112,8 @@ class Sway:
                 self.process.kill()
                 self.process.wait()
         self.log.close()
-        shutil.rmtree(self.runtime, ignore_errors=True)
+        if not self.parent:
+            shutil.rmtree(self.runtime, ignore_errors=True)
 
     def __enter__(self):
         return self
@@ -212,3 +230,42 @@ def bright_fraction(image, geometry, threshold):
 def dark_fraction(image, geometry):
     """Share of pixels that are the HUD's black, not what lies below it."""
     return 1 - bright_fraction(image, geometry, 0.08)
+
+
+HUD = "560x124+360+0"
+TOP_ROWS = "1280x140+0+0"
+# The compositor draws its cursor into screenshots; an arrow is about 150 dark pixels, the
+# collapsed strip alone would be 7800.
+CURSOR = 200
+
+
+def shot(sway, name, output=None):
+    return sway.screenshot(os.path.abspath("e2e_wayland_%s.png" % name), output)
+
+
+def expanded(sway, name="expanded"):
+    image = shot(sway, name)
+    return (dark_fraction(image, HUD) > 0.9 and
+            dark_fraction(image, "1280x100+0+140") * 1280 * 100 < CURSOR)
+
+
+def collapsed(sway, name="collapsed"):
+    return dark_fraction(shot(sway, name), TOP_ROWS) * 1280 * 140 < CURSOR
+
+
+def main(test):
+    """Runs test(binary) under its own headless sway; exit 77 (skipped) only when sway cannot
+    start at all."""
+    if len(sys.argv) < 2:
+        print("usage: %s LEDGEMETER_BINARY" % sys.argv[0], file=sys.stderr)
+        return 2
+    try:
+        test(os.path.abspath(sys.argv[1]))
+    except SwayUnavailable as reason:
+        print("SKIP: %s" % reason)
+        return 77
+    except Failure as failure:
+        print("FAIL: %s" % failure, file=sys.stderr)
+        return 1
+    print("ok")
+    return 0

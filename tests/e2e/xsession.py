@@ -34,6 +34,17 @@ def voluntary_switches(pid):
     return total
 
 
+def check_quiet(program, seconds, state):
+    """No voluntary context switch of the program over `seconds` (after a second to settle):
+    nothing wakes it while nothing is shown."""
+    time.sleep(1.0)
+    before = voluntary_switches(program.process.pid)
+    time.sleep(seconds)
+    switches = voluntary_switches(program.process.pid) - before
+    print("voluntary context switches over %g s %s: %d" % (seconds, state, switches))
+    check(switches == 0, "%d context switches over %g s %s" % (switches, seconds, state))
+
+
 def wait_for(predicate, timeout=10.0, interval=0.05):
     """Polls until predicate() returns something true; returns it, or None at the timeout."""
     deadline = time.monotonic() + timeout
@@ -145,6 +156,24 @@ class TestClient:
 
     def __exit__(self, *exc):
         self.release()
+
+
+class PrivateBus:
+    """A session bus of our own for the test's lifetime."""
+
+    def __init__(self):
+        self.process = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            stdout=subprocess.PIPE, text=True)
+        self.address = self.process.stdout.readline().strip()
+        check(self.address, "dbus-daemon gave no address")
+        # For the files of the peers a test puts on the bus.
+        self.folder = tempfile.mkdtemp(prefix="lm-bus-")
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 class Program:

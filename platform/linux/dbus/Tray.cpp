@@ -280,13 +280,22 @@ class SniItem : public StatusItem, public StatusButton {
     }
 
     // The menu is the item's interaction (ItemIsMenu), but some hosts (LXQt) call Activate
-    // on a left click all the same: it runs the activate handler, after the reply.
+    // on a left click all the same: it runs the activate handler, after the reply. That
+    // reply is UnknownMethod: a host that gets it (GNOME's AppIndicator extension) opens
+    // the menu on every later single click at once, where a successful reply makes it wait
+    // out the double-click time first; LXQt ignores the reply.
     static void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                              const gchar* method, GVariant*, GDBusMethodInvocation* invocation,
                              gpointer self) {
-        g_dbus_method_invocation_return_value(invocation, nullptr);
         auto* item = static_cast<SniItem*>(self);
-        if (g_strcmp0(method, "Activate") == 0 && item->activate_)
+        if (g_strcmp0(method, "Activate") != 0) {
+            g_dbus_method_invocation_return_value(invocation, nullptr);
+            return;
+        }
+        g_dbus_method_invocation_return_error_literal(invocation, G_DBUS_ERROR,
+                                                      G_DBUS_ERROR_UNKNOWN_METHOD,
+                                                      "the menu is this item's interaction");
+        if (item->activate_)
             runSoon(item->activate_);
     }
 

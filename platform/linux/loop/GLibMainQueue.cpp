@@ -1,6 +1,10 @@
 #include "platform/linux/loop/GLibMainQueue.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -8,11 +12,13 @@
 
 namespace lm {
 
-GLibMainQueue::GLibMainQueue(GMainContext* context) : context_(context) {
-    // Ready when async() left a task; delayed tasks wake it by its ready time.
-    auto pending = [this] { return pending_.load(std::memory_order_acquire); };
-    source_ = attachEventSource("main queue", G_PRIORITY_DEFAULT,
-                                {pending, pending, [this] { runDue(); }}, context);
+GLibMainQueue::GLibMainQueue(GMainContext* context)
+    : wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    // Wakes when async() has made the descriptor readable, or by its ready time, which
+    // asyncAfter() sets. Without an eventfd (out of descriptors) async() falls back to the
+    // ready time.
+    source_ = attachEventSource("main queue", G_PRIORITY_DEFAULT, {{}, {}, [this] { runDue(); }},
+                                context, wake_.get());
 }
 
 GLibMainQueue::~GLibMainQueue() {
@@ -20,16 +26,28 @@ GLibMainQueue::~GLibMainQueue() {
     source_.reset();
 }
 
+// A sampler thread hands a result over every second. Setting the source's ready time would
+// wake the main thread while this thread still holds the context's lock (and ours), and the
+// woken thread would at once block on them again: two extra context switches per hand-over.
+// The eventfd is written after both are let go, and only when the queue was empty: a
+// non-empty queue has a wake-up on its way already.
 void GLibMainQueue::async(Task task) {
+    bool first = false;
     {
         std::lock_guard lock(mutex_);
+        first = ready_.empty();
         ready_.push_back(std::move(task));
-        pending_.store(true, std::memory_order_release);
+        if (!wake_) {
+            g_source_set_ready_time(source_.get(), 0);
+            return;
+        }
     }
-    // Outside every lock, and without the context's (which setting a ready time takes while
-    // it signals): the loop thread wakes to a free queue instead of waking only to wait
-    // for this thread twice, once a sample.
-    g_main_context_wakeup(context_);
+    if (first) {
+        const std::uint64_t one = 1;
+        // Cannot fail short of a counter near 2^64; a failed write would only delay the task
+        // to the next wake-up.
+        (void)!write(wake_.get(), &one, sizeof one);
+    }
 }
 
 void GLibMainQueue::asyncAfter(double delaySeconds, Task task) {
@@ -48,17 +66,26 @@ void GLibMainQueue::asyncAfter(double delaySeconds, Task task) {
 }
 
 void GLibMainQueue::updateReadyTimeLocked() {
-    const std::int64_t readyTime = delayed_.empty() ? -1 : delayed_.begin()->first.first;
+    std::int64_t readyTime = -1;
+    if (!ready_.empty() && !wake_)
+        readyTime = 0;
+    else if (!delayed_.empty())
+        readyTime = delayed_.begin()->first.first;
     g_source_set_ready_time(source_.get(), readyTime);
 }
 
 void GLibMainQueue::runDue() {
+    // Emptied before the tasks are taken: a task queued after the swap below finds the queue
+    // empty and writes again.
+    if (wake_) {
+        std::uint64_t count = 0;
+        (void)!read(wake_.get(), &count, sizeof count);
+    }
     std::deque<Task> batch;
     std::vector<Task> due;
     {
         std::lock_guard lock(mutex_);
         batch.swap(ready_);
-        pending_.store(false, std::memory_order_relaxed);
         const std::int64_t now = g_get_monotonic_time();
         while (!delayed_.empty() && delayed_.begin()->first.first <= now) {
             due.push_back(std::move(delayed_.begin()->second));

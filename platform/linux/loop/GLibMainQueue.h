@@ -2,7 +2,6 @@
 
 #include <glib.h>
 
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -11,13 +10,14 @@
 
 #include "platform/Dispatch.h"
 #include "platform/linux/GLibHandles.h"
+#include "platform/linux/UniqueFd.h"
 
 namespace lm {
 
-// The main queue on a GLib main context: one source, ready while async() tasks wait and
-// otherwise by its ready time, the earliest deadline, so an empty queue costs no wake-up.
-// async/asyncAfter may be called from any thread; tasks run on the thread that iterates
-// the context.
+// The main queue on a GLib main context: one source that polls an eventfd for tasks to run
+// now and whose ready time is the earliest deadline of the later ones, so an empty queue
+// costs no wake-up. async/asyncAfter may be called from any thread; tasks run on the thread
+// that iterates the context.
 class GLibMainQueue final : public MainQueue {
   public:
     explicit GLibMainQueue(GMainContext* context = nullptr);
@@ -33,12 +33,11 @@ class GLibMainQueue final : public MainQueue {
     void runDue();
     void updateReadyTimeLocked();
 
-    GMainContext* context_;  // not owned; nullptr is the default context
     std::mutex mutex_;
     std::deque<Task> ready_;
-    std::atomic<bool> pending_{false};  // ready_ is not empty
     std::multimap<std::pair<std::int64_t, std::uint64_t>, Task> delayed_;
     std::uint64_t sequence_ = 0;
+    UniqueFd wake_;  // readable while ready_ holds tasks nobody has taken yet
     SourcePtr source_;
 };
 

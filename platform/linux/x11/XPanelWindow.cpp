@@ -61,7 +61,8 @@ XPanelWindow::XPanelWindow(XConnection& x, XScreenList& screens, MainQueue& main
       mainQueue_(mainQueue),
       view_(view),
       frame_(contentRect),
-      compositor_(x, [this](bool) { compositorChanged(); }) {
+      compositor_(x, [this](bool) { compositorChanged(); }),
+      overlay_(x) {
     createWindow(contentRect);
     createHoverWindow();
     watchOtherWindows();
@@ -212,6 +213,7 @@ gboolean XPanelWindow::restackNow(gpointer data) {
     self->lastRestackMicros_ = g_get_monotonic_time();
     if (self->mapped_) {
         self->raise();
+        self->lookForOverlay();
         xcb_flush(self->x_.get());
     }
     return G_SOURCE_REMOVE;
@@ -241,6 +243,7 @@ gboolean XPanelWindow::settleForCompositor(gpointer data) {
     if (self->mapped_) {
         xcb_unmap_window(self->x_.get(), self->window_);
         xcb_map_window(self->x_.get(), self->window_);
+        self->lookForOverlay();
     }
     self->fullRedraw_ = true;
     if (++self->settlePass_ < std::size(kCompositorSettleMs))
@@ -297,6 +300,17 @@ void XPanelWindow::showHoverWindow(bool show) {
     }
 }
 
+void XPanelWindow::lookForOverlay() {
+    if (overlay_.active() || !compositor_.active())
+        return;
+    // The top rows, where the pointer arrives at a notch, and the middle.
+    const GlobalSpace::PixelRect& f = pixels_;
+    const int centre = f.x + f.width / 2;
+    overlay_.find({{centre, std::max(f.y, 0)}, {centre, f.y + f.height / 2}},
+                  {window_, hoverWindow_}, f);
+    overlay_.show(mapped_);
+}
+
 // The stand-in stays right above the window it stands in for.
 void XPanelWindow::raise() {
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
@@ -325,6 +339,7 @@ void XPanelWindow::applyFrame(const Rect& frame) {
         pixels_ = px;
         sendGeometry(window_);
         sendGeometry(hoverWindow_);
+        overlay_.place(pixels_);
     }
     if (!(oldSize == frame.size()) && contentResized_)
         contentResized_(oldSize);
@@ -362,6 +377,8 @@ void XPanelWindow::orderFrontRegardless() {
         fullRedraw_ = true;
     }
     raise();
+    lookForOverlay();
+    overlay_.show(true);
     xcb_flush(x_.get());
 }
 
@@ -371,6 +388,7 @@ void XPanelWindow::orderOut() {
     xcb_unmap_window(x_.get(), window_);
     mapped_ = false;
     showHoverWindow(false);
+    overlay_.show(false);
     grabFollower_.reset();
     xcb_flush(x_.get());
 }
@@ -442,11 +460,12 @@ bool XPanelWindow::onEvent(const xcb_generic_event_t* event) {
         case XCB_ENTER_NOTIFY:
         case XCB_LEAVE_NOTIFY: {
             const auto* e = reinterpret_cast<const xcb_enter_notify_event_t*>(event);
-            if (e->event != window_ && e->event != hoverWindow_)
+            const bool overlay = overlay_.active() && e->event == overlay_.window();
+            if (e->event != window_ && e->event != hoverWindow_ && !overlay)
                 return false;
             // The pointer moving between the window and its stand-in as they trade places
             // is no crossing of the view's edge.
-            if (e->event != inputWindow())
+            if (e->event != inputWindow() && !overlay)
                 return true;
             const bool enter = (event->response_type & 0x7f) == XCB_ENTER_NOTIFY;
             if (!enter && e->mode == XCB_NOTIFY_MODE_GRAB) {
@@ -459,7 +478,13 @@ bool XPanelWindow::onEvent(const xcb_generic_event_t* event) {
                 return true;
             }
             grabFollower_.reset();
-            setPointerInside(enter);
+            // Going from one of these windows to another is a leave and an enter at once:
+            // the view is told of an exit it takes back before its collapse delay ends.
+            (overlay ? overOverlay_ : overWindow_) = enter;
+            setPointerInside(overWindow_ || overOverlay_);
+            // A manager that came while the pointer was elsewhere: the pointer is at the
+            // panel now, so the look costs nothing while nobody comes near it.
+            lookForOverlay();
             return true;
         }
         case XCB_MAP_NOTIFY: {
@@ -483,12 +508,19 @@ bool XPanelWindow::onEvent(const xcb_generic_event_t* event) {
         }
         case XCB_BUTTON_PRESS: {
             const auto* e = reinterpret_cast<const xcb_button_press_event_t*>(event);
-            if (e->event != window_ && e->event != hoverWindow_)
+            if (e->event != window_ && e->event != hoverWindow_ &&
+                !(overlay_.active() && e->event == overlay_.window()))
                 return false;
             if (e->detail == XCB_BUTTON_INDEX_1)
                 view_.mouseDown();
             return true;
         }
+        case XCB_DESTROY_NOTIFY:
+            if (!overlay_.onEvent(event))
+                return false;
+            overOverlay_ = false;
+            setPointerInside(overWindow_);
+            return true;
         case XCB_EXPOSE: {
             const auto* e = reinterpret_cast<const xcb_expose_event_t*>(event);
             if (e->window != window_)
@@ -523,6 +555,7 @@ gboolean XPanelWindow::followGrabbedPointer(gpointer data) {
         return G_SOURCE_CONTINUE;
     // The source removes itself by returning; forget its id first.
     self->grabFollower_.release();
+    self->overWindow_ = self->overOverlay_ = false;
     self->setPointerInside(false);
     return G_SOURCE_REMOVE;
 }

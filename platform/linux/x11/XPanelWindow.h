@@ -16,6 +16,7 @@
 #include "platform/linux/draw/ViewRenderer.h"
 #include "platform/linux/x11/XCompositorWatch.h"
 #include "platform/linux/x11/XConnection.h"
+#include "platform/linux/x11/XOverlayStandIn.h"
 #include "platform/linux/x11/XScreenList.h"
 
 namespace lm {
@@ -82,6 +83,9 @@ class XPanelWindow final : public PanelWindow {
     static gboolean restackNow(gpointer self);
     // The one window whose crossings are the view's: the stand-in while it is mapped.
     xcb_window_t inputWindow() const { return hoverMapped_ ? hoverWindow_ : window_; }
+    // Once the compositing manager's overlay takes the pointer over the frame, ours stands
+    // in there; only while a manager runs, since only then can there be one.
+    void lookForOverlay();
     void setPointerInside(bool inside);
     static gboolean followGrabbedPointer(gpointer self);
     void refreshSpace();
@@ -113,7 +117,10 @@ class XPanelWindow final : public PanelWindow {
     GlobalSpace::PixelRect pixels_{0, 0, 1, 1};
     bool mapped_ = false;
     bool hoverMapped_ = false;
+    // What the view was last told, and where the pointer is as our windows' crossings say.
     bool pointerInside_ = false;
+    bool overWindow_ = false;
+    bool overOverlay_ = false;
     // The bounding shape last sent: none (the whole window), empty, or the drawn outline.
     enum class Outline { Whole, Empty, Drawn } outline_ = Outline::Whole;
     std::int64_t lastRestackMicros_ = 0;
@@ -136,6 +143,7 @@ class XPanelWindow final : public PanelWindow {
     SourcePtr redrawSource_;
     XConnection::Subscription subscription_;
     XCompositorWatch compositor_;
+    XOverlayStandIn overlay_;
     std::function<void(Size)> contentResized_;
 };
 

@@ -1,11 +1,17 @@
 /* A small X client the end-to-end tests drive through its standard input:
  *   x_test_client window X Y W H RRGGBB   maps an override-redirect window of that colour
  *   x_test_client grab                    grabs the pointer on the root window
+ *   x_test_client overlay H               acts as a compositing manager the way GNOME Shell
+ *                                         does on X: owns _NET_WM_CM_S0 and lets the composite
+ *                                         overlay window, through a window inside it, take
+ *                                         the pointer over a bar H pixels high at the top
  * It prints "ready" once the server has done it, and undoes it and exits when a line (or
  * the end) arrives on its standard input. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <xcb/composite.h>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 static int fail(const char* what) {
@@ -13,9 +19,40 @@ static int fail(const char* what) {
     return 1;
 }
 
+/* Only the bar takes input; elsewhere the pointer passes through to the windows below. */
+static void input_bar(xcb_connection_t* c, xcb_window_t w, uint16_t width, uint16_t height) {
+    const xcb_rectangle_t bar = {0, 0, width, height};
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, w,
+                         0, 0, 1, &bar);
+}
+
+static int overlay(xcb_connection_t* c, xcb_screen_t* screen, uint16_t height) {
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof "_NET_WM_CM_S0" - 1, "_NET_WM_CM_S0"), NULL);
+    xcb_composite_get_overlay_window_reply_t* cow = xcb_composite_get_overlay_window_reply(
+        c, xcb_composite_get_overlay_window(c, screen->root), NULL);
+    if (!atom || !cow)
+        return fail("no composite overlay window");
+    const uint16_t w = screen->width_in_pixels;
+    input_bar(c, cow->overlay_win, w, height);
+    xcb_window_t stage = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, stage, cow->overlay_win, 0, 0, w,
+                      screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, NULL);
+    input_bar(c, stage, w, height);
+    xcb_map_window(c, stage);
+    xcb_window_t owner = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, owner, screen->root, -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, NULL);
+    xcb_set_selection_owner(c, owner, atom->atom, XCB_CURRENT_TIME);
+    free(atom);
+    free(cow);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2)
-        return fail("usage: window X Y W H RRGGBB | grab");
+        return fail("usage: window X Y W H RRGGBB | grab | overlay H");
     xcb_connection_t* c = xcb_connect(NULL, NULL);
     if (xcb_connection_has_error(c))
         return fail("cannot open the display");
@@ -40,6 +77,9 @@ int main(int argc, char** argv) {
         if (!reply || reply->status != XCB_GRAB_STATUS_SUCCESS)
             return fail("the pointer grab failed");
         free(reply);
+    } else if (strcmp(argv[1], "overlay") == 0 && argc == 3) {
+        if (overlay(c, screen, (uint16_t)atoi(argv[2])) != 0)
+            return 1;
     } else {
         return fail("unknown command");
     }

@@ -187,32 +187,42 @@ TEST(GLibMainQueue, RunsAsyncInOrderAndDelayedByDeadlineOnTheLoopThread) {
     g_main_context_unref(context);
 }
 
-// A task posted from another thread wakes a loop that sleeps with nothing else to do.
-TEST(GLibMainQueue, TaskFromAnotherThreadWakesTheSleepingLoop) {
+
+// Hand-overs from other threads race the loop taking the queued tasks; none may be left
+// waiting for a wake-up that never comes (the loop would then sleep until the guard ends it).
+TEST(GLibMainQueue, EveryHandOverFromOtherThreadsRuns) {
+    constexpr int kPerThread = 20000;
     GMainContext* context = g_main_context_new();
     {
         GLibMainQueue main(context);
-        ThreadQueueFactory factory;
-        auto worker = factory.makeSerialQueue("poster");
-        bool ran = false;
-        // Only a missing wake-up lets this fire.
-        bool gaveUp = false;
-        GSource* guard = g_timeout_source_new_seconds(5);
+        int ran = 0;
+        bool timedOut = false;
+        SourcePtr guard(g_timeout_source_new_seconds(10));
         g_source_set_callback(
-            guard, [](gpointer flag) { return *static_cast<bool*>(flag) = true, G_SOURCE_REMOVE; },
-            &gaveUp, nullptr);
-        g_source_attach(guard, context);
-        // The worker posts once the loop is asleep in its poll.
-        worker->async([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            main.async([&] { ran = true; });
-        });
-        while (!ran && !gaveUp)
+            guard.get(),
+            [](gpointer flag) -> gboolean {
+                *static_cast<bool*>(flag) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &timedOut, nullptr);
+        g_source_attach(guard.get(), context);
+        std::vector<std::thread> posters;
+        for (int t = 0; t < 2; ++t)
+            posters.emplace_back([&] {
+                for (int i = 0; i < kPerThread; ++i) {
+                    main.async([&] { ++ran; });
+                    // Often an empty queue again: each post is then a wake-up of its own.
+                    if (i % 2 == 0)
+                        std::this_thread::yield();
+                }
+            });
+        while (ran < 2 * kPerThread && !timedOut)
             g_main_context_iteration(context, TRUE);
-        EXPECT_TRUE(ran);
-        EXPECT_FALSE(gaveUp);
-        g_source_destroy(guard);
-        g_source_unref(guard);
+        for (auto& p : posters)
+            p.join();
+        EXPECT_EQ(ran, 2 * kPerThread);
+        g_source_destroy(guard.get());
+        EXPECT_FALSE(g_main_context_iteration(context, FALSE));
     }
     g_main_context_unref(context);
 }

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/GlobalHotKey.h"
+#include "platform/linux/GLibHandles.h"
+#include "platform/linux/dbus/PortalShortcuts.h"
+#include "support/FakeEnvironment.h"
+
+namespace lm {
+namespace {
+
+TEST(PortalTrigger, ClassicCodesAndModifiersBecomeTheShortcutsConvention) {
+    struct Case {
+        std::uint32_t keyCode, modifiers;
+        const char* trigger;
+    };
+    const Case cases[] = {
+        {45, 0x900, "ALT+LOGO+n"},
+        {45, 0x100, "LOGO+n"},
+        {45, 0x1200, "CTRL+SHIFT+n"},
+        {45, 0x1b00, "CTRL+ALT+SHIFT+LOGO+n"},
+        {45, 0, "n"},
+        {45, 0x80, "n"},  // not a modifier bit
+        {44, 0x900, ""},
+        {46, 0x900, ""},
+        {0, 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(portalTrigger(c.keyCode, c.modifiers), c.trigger) << c.keyCode << " " << c.modifiers;
+}
+
+TEST(PortalRequestPath, TheSenderBecomesOnePathElement) {
+    EXPECT_EQ(portalRequestPath(":1.42", "ledgemeter_3"),
+              "/org/freedesktop/portal/desktop/request/1_42/ledgemeter_3");
+    EXPECT_EQ(portalRequestPath(":1.2.7", "t"),
+              "/org/freedesktop/portal/desktop/request/1_2_7/t");
+}
+
+struct ResponseCase {
+    const char* body;  // GVariant text; null for no body at all
+    std::uint32_t code;
+    std::optional<std::string> session;
+    std::vector<std::pair<std::string, std::string>> shortcuts;
+};
+
+PortalResponse parse(const char* text) {
+    if (!text)
+        return parsePortalResponse(nullptr);
+    ErrorSlot error;
+    VariantPtr body = takeVariant(g_variant_parse(nullptr, text, nullptr, nullptr, error.out()));
+    EXPECT_TRUE(body) << text << ": " << (error ? error.get()->message : "");
+    return parsePortalResponse(body.get());
+}
+
+TEST(PortalResponse, ReadsTheCodeTheSessionAndTheShortcuts) {
+    const ResponseCase cases[] = {
+        {"(uint32 0, {'session_handle': <'/org/freedesktop/portal/desktop/session/1_4/s'>})",
+         0, "/org/freedesktop/portal/desktop/session/1_4/s", {}},
+        // Some portals send the handle as an object path.
+        {"(uint32 0, {'session_handle': <objectpath '/a/b'>})", 0, "/a/b", {}},
+        {"(uint32 1, @a{sv} {})", 1, std::nullopt, {}},
+        {"(uint32 0, {'shortcuts': <[('toggle-hud', {'description': <'x'>, "
+         "'trigger_description': <'Alt+Super+N'>}), ('other', @a{sv} {})]>})",
+         0, std::nullopt, {{"toggle-hud", "Alt+Super+N"}, {"other", ""}}},
+        // Values of the wrong type count as absent.
+        {"(uint32 0, {'session_handle': <7>, 'shortcuts': <['toggle-hud']>})", 0, std::nullopt,
+         {}},
+        {"(uint32 0, {'shortcuts': <[('k', {'trigger_description': <3>})]>})", 0, std::nullopt,
+         {{"k", ""}}},
+        // Not a Response at all: ended, whatever it holds.
+        {"(uint32 0,)", 2, std::nullopt, {}},
+        {"('/a/b', {'session_handle': <'/a/b'>})", 2, std::nullopt, {}},
+        {nullptr, 2, std::nullopt, {}},
+    };
+    for (const ResponseCase& c : cases) {
+        const PortalResponse r = parse(c.body);
+        const std::string where = c.body ? c.body : "(null)";
+        EXPECT_EQ(r.code, c.code) << where;
+        EXPECT_EQ(r.sessionHandle, c.session) << where;
+        std::vector<std::pair<std::string, std::string>> shortcuts;
+        for (const auto& s : r.shortcuts)
+            shortcuts.emplace_back(s.id, s.trigger);
+        EXPECT_EQ(shortcuts, c.shortcuts) << where;
+    }
+}
+
+// Without a session bus there is nobody to ask: the key is refused at once, so the program
+// holds no hot key object at all.
+TEST(PortalHotKeyService, WithoutABusOrForAnUnknownKeyNothingIsRegistered) {
+    test::FakeEnvironment noBus;
+    auto service = makePortalHotKeyService({"org.example.App", "toggle", "Toggle", &noBus});
+    int pressed = 0;
+    EXPECT_EQ(GlobalHotKey::make(*service, 45, 0x900, [&] { ++pressed; }), nullptr);
+
+    test::FakeEnvironment bus;
+    bus.values["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/bus";
+    auto withBus = makePortalHotKeyService({"org.example.App", "toggle", "Toggle", &bus});
+    HotKeyService::RegistrationRef ref = 0;
+    EXPECT_NE(withBus->registerHotKey(44, 0x900, {}, 0, &ref), 0);
+    EXPECT_EQ(withBus->registerHotKey(45, 0x900, {}, 0, &ref), 0);
+    EXPECT_NE(ref, 0u);
+    // The service holds one combination.
+    HotKeyService::RegistrationRef second = 0;
+    EXPECT_NE(withBus->registerHotKey(45, 0x900, {}, 0, &second), 0);
+    withBus->unregisterHotKey(ref);
+    EXPECT_EQ(withBus->registerHotKey(45, 0x900, {}, 0, &second), 0);
+    EXPECT_EQ(pressed, 0);
+}
+
+}  // namespace
+}  // namespace lm
