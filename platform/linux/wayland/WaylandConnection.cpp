@@ -89,6 +89,11 @@ void WaylandConnection::global(std::uint32_t name, const char* interface, std::u
             bind<zxdg_output_manager_v1>(r, name, &zxdg_output_manager_v1_interface, version, 3));
         for (auto& o : outputs_)
             watchLogicalGeometry(*o);
+    } else if (kind == wp_fractional_scale_manager_v1_interface.name) {
+        fractionalScales_.reset(bind<wp_fractional_scale_manager_v1>(
+            r, name, &wp_fractional_scale_manager_v1_interface, version, 1));
+    } else if (kind == wp_viewporter_interface.name) {
+        viewporter_.reset(bind<wp_viewporter>(r, name, &wp_viewporter_interface, version, 1));
     } else if (kind == wl_output_interface.name) {
         auto o = std::make_unique<WaylandOutput>();
         o->globalName = name;

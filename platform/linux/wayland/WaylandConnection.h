@@ -37,6 +37,12 @@ struct WaylandDeleter {
     void operator()(zwlr_layer_surface_v1* p) const { zwlr_layer_surface_v1_destroy(p); }
     void operator()(zxdg_output_manager_v1* p) const { zxdg_output_manager_v1_destroy(p); }
     void operator()(zxdg_output_v1* p) const { zxdg_output_v1_destroy(p); }
+    void operator()(wp_fractional_scale_manager_v1* p) const {
+        wp_fractional_scale_manager_v1_destroy(p);
+    }
+    void operator()(wp_fractional_scale_v1* p) const { wp_fractional_scale_v1_destroy(p); }
+    void operator()(wp_viewporter* p) const { wp_viewporter_destroy(p); }
+    void operator()(wp_viewport* p) const { wp_viewport_destroy(p); }
 };
 template <typename T>
 using WaylandPtr = std::unique_ptr<T, WaylandDeleter>;
@@ -80,6 +86,8 @@ class WaylandConnection {
     wl_shm* shm() const { return shm_.get(); }
     // Null where the compositor does not offer it.
     zwlr_layer_shell_v1* layerShell() const { return layerShell_.get(); }
+    wp_fractional_scale_manager_v1* fractionalScales() const { return fractionalScales_.get(); }
+    wp_viewporter* viewporter() const { return viewporter_.get(); }
 
     // In the order the compositor announced them.
     const std::vector<std::unique_ptr<WaylandOutput>>& outputs() const { return outputs_; }
@@ -127,6 +135,8 @@ class WaylandConnection {
     WaylandPtr<wl_pointer> pointer_;
     WaylandPtr<zwlr_layer_shell_v1> layerShell_;
     WaylandPtr<zxdg_output_manager_v1> xdgOutputs_;
+    WaylandPtr<wp_fractional_scale_manager_v1> fractionalScales_;
+    WaylandPtr<wp_viewporter> viewporter_;
     std::vector<std::unique_ptr<WaylandOutput>> outputs_;
 
     wl_surface* pointerSurface_ = nullptr;

@@ -31,6 +31,12 @@ const wl_callback_listener WaylandPanelWindow::kFrameListener = {
     },
 };
 
+const wp_fractional_scale_v1_listener WaylandPanelWindow::kScaleListener = {
+    [](void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
+        static_cast<WaylandPanelWindow*>(data)->preferredScale(scale);
+    },
+};
+
 WaylandPanelWindow::WaylandPanelWindow(WaylandConnection& connection, WaylandScreenList& screens,
                                        WaylandPointerLocation& pointer, MainQueue& mainQueue,
                                        View& view, const Rect& contentRect)
@@ -69,13 +75,21 @@ void WaylandPanelWindow::createSurface() {
     WaylandOutput* output = screens_.outputFor(frame_, area);
     if (!output || !connection_.layerShell())
         return;
+    if (output->globalName != outputName_)
+        preferred120ths_ = 0;
     outputName_ = output->globalName;
     outputArea_ = area;
-    if (output->scale != scale_) {
-        scale_ = output->scale;
-        view_.setWindowBackingScale(scale_);
-    }
+    outputScale_ = output->scale;
+    const bool fractional = connection_.fractionalScales() && connection_.viewporter();
+    useScale(surfaceScaleFor(outputScale_, fractional, preferred120ths_));
     surface_.reset(wl_compositor_create_surface(connection_.compositor()));
+    if (fractional) {
+        fractional_.reset(wp_fractional_scale_manager_v1_get_fractional_scale(
+            connection_.fractionalScales(), surface_.get()));
+        wp_fractional_scale_v1_add_listener(fractional_.get(), &kScaleListener, this);
+        viewport_.reset(wp_viewporter_get_viewport(connection_.viewporter(), surface_.get()));
+        viewportWidth_ = viewportHeight_ = 0;
+    }
     layer_.reset(zwlr_layer_shell_v1_get_layer_surface(
         connection_.layerShell(), surface_.get(), output->output.get(),
         ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "ledgemeter"));
@@ -87,7 +101,7 @@ void WaylandPanelWindow::createSurface() {
     request_ = layerRequestFor(frame_, outputArea_);
     zwlr_layer_surface_v1_set_size(layer_.get(), request_.width, request_.height);
     zwlr_layer_surface_v1_set_margin(layer_.get(), request_.marginTop, 0, 0, 0);
-    wl_surface_set_buffer_scale(surface_.get(), scale_);
+    wl_surface_set_buffer_scale(surface_.get(), scale_.bufferScale());
     inputRegion_ = {};
     configured_ = false;
     connection_.setPointerClient(surface_.get(), this);
@@ -100,6 +114,8 @@ void WaylandPanelWindow::destroySurface() {
         return;
     connection_.setPointerClient(nullptr, nullptr);
     frameCallback_.reset();
+    viewport_.reset();
+    fractional_.reset();
     layer_.reset();
     surface_.reset();
     configured_ = false;
@@ -116,6 +132,23 @@ void WaylandPanelWindow::configured(std::uint32_t serial, std::uint32_t width,
     }
 }
 
+void WaylandPanelWindow::preferredScale(std::uint32_t per120) {
+    preferred120ths_ = per120;
+    useScale(surfaceScaleFor(outputScale_, true, per120));
+}
+
+// The view learns the new scale at once; the image follows with the next redraw.
+void WaylandPanelWindow::useScale(const SurfaceScale& scale) {
+    if (scale == scale_)
+        return;
+    scale_ = scale;
+    view_.setWindowBackingScale(scale_.factor);
+}
+
+PixelSize WaylandPanelWindow::bufferSize() const {
+    return bufferSizeFor(request_.width, request_.height, scale_);
+}
+
 // Takes the surface to the output the frame is on and asks for the frame's size and place;
 // both apply with the next commit, the one that brings a buffer of that size.
 void WaylandPanelWindow::placeSurface() {
@@ -123,7 +156,7 @@ void WaylandPanelWindow::placeSurface() {
         return;
     Rect area;
     const WaylandOutput* output = screens_.outputFor(frame_, area);
-    if (surface_ && (!output || output->globalName != outputName_ || output->scale != scale_))
+    if (surface_ && (!output || output->globalName != outputName_ || output->scale != outputScale_))
         destroySurface();
     if (!surface_) {
         createSurface();
@@ -247,13 +280,15 @@ Size WaylandPanelWindow::surfaceSize() const {
 bool WaylandPanelWindow::needsRedraw() const {
     if (!configured_ || waitingForBuffer_)
         return false;
-    const cairo_surface_t* drawn = canvas_.image();
-    const bool resized =
-        !drawn || cairo_image_surface_get_width(const_cast<cairo_surface_t*>(drawn)) !=
-                      int(request_.width) * scale_ ||
-        cairo_image_surface_get_height(const_cast<cairo_surface_t*>(drawn)) !=
-            int(request_.height) * scale_;
-    return resized || canvas_.needsRedraw(view_, surfaceSize());
+    return drawnAnew() || canvas_.needsRedraw(view_, surfaceSize());
+}
+
+bool WaylandPanelWindow::drawnAnew() const {
+    cairo_surface_t* drawn = canvas_.image();
+    const PixelSize drawnSize = drawn ? PixelSize{cairo_image_surface_get_width(drawn),
+                                                  cairo_image_surface_get_height(drawn)}
+                                      : PixelSize{};
+    return mustRedrawAll(drawnScale_, drawnSize, scale_, bufferSize());
 }
 
 void WaylandPanelWindow::updateInputRegion() {
@@ -277,8 +312,7 @@ void WaylandPanelWindow::redraw() {
     if (!configured_)
         return;
     const bool more = animation_.has_value();
-    const int width = int(request_.width) * scale_;
-    const int height = int(request_.height) * scale_;
+    const auto [width, height] = bufferSize();
     // The surface is the frame rounded to whole units.
     const Size panelSize = surfaceSize();
     if (!more && !needsRedraw())
@@ -288,7 +322,10 @@ void WaylandPanelWindow::redraw() {
         waitingForBuffer_ = true;
         return;
     }
-    const Rect damage = canvas_.redraw(view_, panelSize, scale_, width, height);
+    if (drawnAnew())
+        canvas_.invalidate();
+    const Rect damage = canvas_.redraw(view_, panelSize, scale_.factor, width, height);
+    drawnScale_ = scale_;
     // The buffer may hold a frame from two commits ago: all of it is brought up to date,
     // while the compositor is told only what changed since the last commit.
     CairoContext out(cairo_create(buffer->image));
@@ -299,6 +336,13 @@ void WaylandPanelWindow::redraw() {
     cairo_surface_flush(buffer->image);
 
     updateInputRegion();
+    // The viewport shows a buffer of any size at the logical size; it applies with the
+    // commit that brings the buffer.
+    if (viewport_ && (viewportWidth_ != request_.width || viewportHeight_ != request_.height)) {
+        viewportWidth_ = request_.width;
+        viewportHeight_ = request_.height;
+        wp_viewport_set_destination(viewport_.get(), int(request_.width), int(request_.height));
+    }
     wl_surface_attach(surface_.get(), buffer->buffer, 0, 0);
     if (damage.width > 0 && damage.height > 0)
         wl_surface_damage_buffer(surface_.get(), int(damage.x), int(damage.y), int(damage.width),

@@ -12,6 +12,7 @@
 #include "platform/linux/draw/PanelCanvas.h"
 #include "platform/linux/wayland/LayerPlacement.h"
 #include "platform/linux/wayland/ShmBuffers.h"
+#include "platform/linux/wayland/SurfaceScale.h"
 #include "platform/linux/wayland/WaylandConnection.h"
 #include "platform/linux/wayland/WaylandScreenList.h"
 
@@ -62,6 +63,9 @@ class WaylandPanelWindow final : public PanelWindow, private PointerClient {
     void createSurface();
     void destroySurface();
     void configured(std::uint32_t serial, std::uint32_t width, std::uint32_t height);
+    void preferredScale(std::uint32_t per120);
+    void useScale(const SurfaceScale& scale);
+    PixelSize bufferSize() const;
     void applyFrame(const Rect& frame);
     void placeSurface();
     void supersedeAnimation();
@@ -69,12 +73,14 @@ class WaylandPanelWindow final : public PanelWindow, private PointerClient {
     void stepAnimation();
     Size surfaceSize() const;
     bool needsRedraw() const;
+    bool drawnAnew() const;
     void redraw();
     void updateInputRegion();
     Point toGlobal(double x, double y) const;
 
     static const zwlr_layer_surface_v1_listener kLayerListener;
     static const wl_callback_listener kFrameListener;
+    static const wp_fractional_scale_v1_listener kScaleListener;
 
     WaylandConnection& connection_;
     WaylandScreenList& screens_;
@@ -89,9 +95,20 @@ class WaylandPanelWindow final : public PanelWindow, private PointerClient {
     WaylandPtr<wl_surface> surface_;
     WaylandPtr<zwlr_layer_surface_v1> layer_;
     WaylandPtr<wl_callback> frameCallback_;
+    // Both only where the compositor offers fractional scales and viewports.
+    WaylandPtr<wp_fractional_scale_v1> fractional_;
+    WaylandPtr<wp_viewport> viewport_;
     std::uint32_t outputName_ = 0;
     Rect outputArea_;
-    int scale_ = 1;
+    int outputScale_ = 1;
+    // The surface's last preferred scale in 120ths (0: none yet); kept while the surface is
+    // made anew on the same output, so a new one starts at the right scale.
+    std::uint32_t preferred120ths_ = 0;
+    SurfaceScale scale_;
+    // The scale the canvas holds its image at.
+    SurfaceScale drawnScale_;
+    // The viewport's destination as last set, logical units (0: not yet).
+    std::uint32_t viewportWidth_ = 0, viewportHeight_ = 0;
     LayerRequest request_;
     bool configured_ = false;
     // Where the compositor shows the surface, from its last configure event.
