@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxApplication.h"
 
 #include <glib-unix.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <csignal>
@@ -178,6 +179,9 @@ std::unique_ptr<PlatformApplication> openPlatformApplication(const Environment& 
     g_setenv("GDK_GL", "disable", TRUE);
     // Fontconfig reads its configuration while the display and the bus answer, instead of
     // when the HUD is made, which the tray icon's registration waits for.
+    // One malloc arena for every thread: the sampler's few small blocks a second do not
+    // need an arena of their own, which kept some 200 KB of its own pages resident.
+    mallopt(M_ARENA_MAX, 1);
     startFontSetup();
     std::shared_ptr<SessionBus> bus = SessionBus::shared(environment);
     auto signals = std::make_unique<QuitSignals>();
