@@ -26,6 +26,14 @@ PixelSize bufferSizeFor(std::uint32_t width, std::uint32_t height, const Surface
     return {pixels(width), pixels(height)};
 }
 
+double outputPixelsPerPoint(int modeWidth, int modeHeight, bool sideways, int logicalWidth,
+                            int outputScale) {
+    const int across = sideways ? modeHeight : modeWidth;
+    if (across <= 0 || logicalWidth <= 0)
+        return std::max(1, outputScale);
+    return std::round(120.0 * across / logicalWidth) / 120.0;
+}
+
 bool mustRedrawAll(const SurfaceScale& drawn, PixelSize drawnSize, const SurfaceScale& wanted,
                    PixelSize wantedSize) {
     return !(drawnSize == wantedSize) || drawn.factor != wanted.factor;

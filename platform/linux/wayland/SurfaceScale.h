@@ -37,6 +37,13 @@ SurfaceScale surfaceScaleFor(int outputScale, bool viewportOffered, std::uint32_
 // product rounded half away from zero (the rounding compositors use for fractional scales).
 PixelSize bufferSizeFor(std::uint32_t width, std::uint32_t height, const SurfaceScale& scale);
 
+// Pixels per logical unit of an output running a `modeWidth` x `modeHeight` mode (turned a
+// quarter when `sideways`) that is `logicalWidth` units across: the mode's width over the
+// logical one, to the nearest 120th, the step compositors scale in. This is the real scale
+// also where wl_output rounds a fractional one up. Without either size, `outputScale`.
+double outputPixelsPerPoint(int modeWidth, int modeHeight, bool sideways, int logicalWidth,
+                            int outputScale);
+
 // Whether the image drawn at `drawn` into `drawnSize` pixels must be drawn anew in full for
 // `wanted` into `wantedSize`: a new size or a new scale, even one that keeps the size.
 bool mustRedrawAll(const SurfaceScale& drawn, PixelSize drawnSize, const SurfaceScale& wanted,

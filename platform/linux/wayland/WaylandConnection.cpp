@@ -16,11 +16,6 @@ T* bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface
     return static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
 }
 
-// The output events this program reads; the rest are ignored.
-void outputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
-                    const char*, int32_t) {}
-void outputMode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
-
 void xdgLogicalPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
     auto* o = static_cast<WaylandOutput*>(data);
     o->x = x;
@@ -125,15 +120,30 @@ void WaylandConnection::watchLogicalGeometry(WaylandOutput& output) {
     zxdg_output_v1_add_listener(output.xdgOutput.get(), &listener, &output);
 }
 
+WaylandOutput* WaylandConnection::outputOf(wl_output* output) {
+    for (auto& o : outputs_)
+        if (o->output.get() == output)
+            return o.get();
+    return nullptr;
+}
+
 const wl_output_listener WaylandConnection::kOutput = {
-    &outputGeometry,
-    &outputMode,
+    [](void* data, wl_output* output, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
+       const char*, int32_t transform) {
+        if (WaylandOutput* o = static_cast<WaylandConnection*>(data)->outputOf(output))
+            o->sideways = transform % 2 == 1;  // 90 and 270, flipped or not
+    },
+    [](void* data, wl_output* output, uint32_t flags, int32_t width, int32_t height, int32_t) {
+        WaylandOutput* o = static_cast<WaylandConnection*>(data)->outputOf(output);
+        if (o && (flags & WL_OUTPUT_MODE_CURRENT)) {
+            o->modeWidth = width;
+            o->modeHeight = height;
+        }
+    },
     [](void* data, wl_output*) { static_cast<WaylandConnection*>(data)->outputsChanged(); },
     [](void* data, wl_output* output, int32_t factor) {
-        auto* self = static_cast<WaylandConnection*>(data);
-        for (auto& o : self->outputs_)
-            if (o->output.get() == output)
-                o->scale = std::max(1, factor);
+        if (WaylandOutput* o = static_cast<WaylandConnection*>(data)->outputOf(output))
+            o->scale = std::max(1, factor);
     },
     nullptr,  // name and description: from version 4, not bound
     nullptr,

@@ -54,7 +54,9 @@ struct WaylandOutput {
     WaylandPtr<wl_output> output;
     WaylandPtr<zxdg_output_v1> xdgOutput;
     std::string connector;  // "eDP-1", "HDMI-A-1", ...; empty until told
-    int scale = 1;
+    int scale = 1;          // whole-number: a fractional one rounded up
+    int modeWidth = 0, modeHeight = 0;  // the current mode, pixels; 0 until told
+    bool sideways = false;              // turned a quarter: the mode's sides swap
     int x = 0, y = 0, width = 0, height = 0;
     bool hasLogicalSize() const { return width > 0 && height > 0; }
 };
@@ -117,6 +119,7 @@ class WaylandConnection {
     void global(std::uint32_t name, const char* interface, std::uint32_t version);
     void globalRemove(std::uint32_t name);
     void watchLogicalGeometry(WaylandOutput& output);
+    WaylandOutput* outputOf(wl_output* output);
     void seatCapabilities(std::uint32_t capabilities);
     void outputsChanged();
     void connectionLost();

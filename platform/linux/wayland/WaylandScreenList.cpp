@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/linux/wayland/SurfaceScale.h"
+
 namespace lm {
 
 namespace {
@@ -91,7 +93,8 @@ std::vector<MonitorPixels> WaylandScreenList::monitors(
 std::vector<ScreenInfo> WaylandScreenList::screens() const {
     std::vector<const WaylandOutput*> order;
     const auto all = monitors(&order);
-    // Logical coordinates are points already; each output's own scale is its backing scale.
+    // Logical coordinates are points already; each output's pixels per point are its
+    // backing scale.
     std::vector<ScreenInfo> result = layoutScreens(all, std::nullopt, 1, notch_);
     // layoutScreens puts the primary first and keeps the others in order.
     auto primary = std::find_if(all.begin(), all.end(), [](const auto& m) { return m.primary; });
@@ -99,7 +102,9 @@ std::vector<ScreenInfo> WaylandScreenList::screens() const {
         std::rotate(order.begin(), order.begin() + (primary - all.begin()),
                     order.begin() + (primary - all.begin()) + 1);
     for (std::size_t i = 0; i < result.size() && i < order.size(); ++i)
-        result[i].backingScaleFactor = order[i]->scale;
+        result[i].backingScaleFactor =
+            outputPixelsPerPoint(order[i]->modeWidth, order[i]->modeHeight, order[i]->sideways,
+                                 order[i]->width, order[i]->scale);
     return result;
 }
 

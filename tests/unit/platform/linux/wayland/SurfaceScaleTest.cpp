@@ -91,5 +91,35 @@ TEST(SurfaceScale, ANewScaleOrSizeRedrawsEverything) {
     EXPECT_TRUE(mustRedrawAll({}, {}, {1.0, false}, {206, 38}));
 }
 
+TEST(OutputScale, IsTheModeOverTheLogicalWidth) {
+    struct Case {
+        int modeWidth, modeHeight;
+        bool sideways;
+        int logicalWidth, outputScale;
+        double expected;
+    };
+    const Case cases[] = {
+        {2560, 1600, false, 1280, 2, 2.0},
+        {2560, 1600, false, 2560, 1, 1.0},
+        // wl_output says 2 for these; the logical width, floored, says what they really are.
+        {2560, 1600, false, 2048, 2, 1.25},
+        {1280, 800, false, 853, 2, 1.5},
+        {3456, 2234, false, 1975, 2, 1.75},
+        {2560, 1600, false, 1920, 2, 160 / 120.0},
+        // Turned a quarter: the mode's height runs across.
+        {2560, 1600, true, 1067, 2, 1.5},
+        // Nothing told yet: the whole-number scale.
+        {0, 0, false, 1280, 2, 2.0},
+        {2560, 1600, false, 0, 2, 2.0},
+        {0, 0, false, 0, 0, 1.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(outputPixelsPerPoint(c.modeWidth, c.modeHeight, c.sideways, c.logicalWidth,
+                                       c.outputScale),
+                  c.expected)
+            << c.modeWidth << "x" << c.modeHeight << (c.sideways ? " turned" : "") << " over "
+            << c.logicalWidth;
+}
+
 }  // namespace
 }  // namespace lm
