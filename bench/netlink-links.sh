@@ -23,6 +23,10 @@ for count in "${counts[@]}"; do
         echo "link add ifb$i type ifb"
         echo "link set ifb$i up"
     done | ip -n "$ns" -batch -
+    # The kernel announces the new links' state changes for a while after (its link watch
+    # works in batches about a second apart), and every announcement makes the sampler list
+    # all links again: measure once a whole second has passed without one.
+    while [ "$(timeout 1 ip -n "$ns" monitor link 2>/dev/null | wc -l || true)" -gt 0 ]; do :; done
     echo "== $count links"
     {
         if [ -n "${BEFORE:-}" ]; then
