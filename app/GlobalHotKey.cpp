@@ -11,7 +11,7 @@ constexpr std::uint32_t fourCharCode(const char (&s)[5]) {
 }
 constexpr std::uint32_t kEventClassKeyboard = fourCharCode("keyb");
 constexpr std::uint32_t kEventHotKeyPressed = 5;
-constexpr HotKeyService::Status kEventNotHandled = -9874;
+constexpr HotKeyService::Status kEventNotHandled = HotKeyService::kEventNotHandled;
 }  // namespace
 
 GlobalHotKey::GlobalHotKey(HotKeyService& service, std::function<void()> action)

@@ -24,6 +24,16 @@ class HotKeyService {
         std::uint32_t id = 0;
     };
 
+    // Status values, the classic ones.
+    static constexpr Status kNoErr = 0;
+    static constexpr Status kParamErr = -50;
+    static constexpr Status kHotKeyExistsErr = -9878;
+    static constexpr Status kEventNotHandled = -9874;
+
+    // The letter a classic virtual key code stands for, lower case; 0 for a code no
+    // combination of the program uses (only the N of the ANSI layout, code 45).
+    static constexpr char letterOf(std::uint32_t keyCode) { return keyCode == 45 ? 'n' : 0; }
+
     // Classic modifier bits.
     static constexpr std::uint32_t kCommand = 0x100;
     static constexpr std::uint32_t kShift = 0x200;

@@ -1,9 +1,9 @@
 #include "platform/linux/dbus/PortalShortcuts.h"
 
-#include <map>
 #include <utility>
 
 #include "platform/linux/GLibHandles.h"
+#include "platform/linux/HotKeyHandlers.h"
 #include "platform/linux/dbus/SessionBus.h"
 
 namespace lm {
@@ -18,13 +18,8 @@ constexpr const char* kSessionInterface = "org.freedesktop.portal.Session";
 constexpr const char* kRegistryInterface = "org.freedesktop.host.portal.Registry";
 constexpr const char* kFallback = "bind `ledgemeter --toggle` in the compositor instead";
 
-constexpr HotKeyService::Status kParamErr = -50;
 constexpr HotKeyService::Status kUnavailable = -4;
-constexpr HotKeyService::Status kHotKeyExistsErr = -9878;
-constexpr HotKeyService::Status kNotHandled = -9874;
 
-// The one virtual key the program registers (the N of Option-Command-N) and its key name.
-constexpr std::uint32_t kVirtualKeyN = 45;
 
 bool isCancelled(const ErrorSlot& error) {
     return error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED);
@@ -58,12 +53,7 @@ class PortalHotKeyService final : public HotKeyService {
 
     Status installHandler(HandlerFunction function, const EventType*, std::uint32_t,
                           void* userData, HandlerRef* outRef) override {
-        if (!function || !outRef)
-            return kParamErr;
-        const HandlerRef ref = nextRef_++;
-        handlers_[ref] = {function, userData};
-        *outRef = ref;
-        return 0;
+        return handlers_.install(function, userData, nextRef_, outRef);
     }
 
     Status registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, HotKeyId,
@@ -103,14 +93,10 @@ class PortalHotKeyService final : public HotKeyService {
         cancellable_.reset(g_cancellable_new());
     }
 
-    void removeHandler(HandlerRef ref) override { handlers_.erase(ref); }
+    void removeHandler(HandlerRef ref) override { handlers_.remove(ref); }
 
   private:
     using Answer = void (PortalHotKeyService::*)(const PortalResponse&);
-    struct Handler {
-        HandlerFunction function;
-        void* userData;
-    };
 
     // A program started outside a sandbox names its application to the portal itself,
     // before any other portal call; portals from before this registry reject it, which
@@ -279,12 +265,7 @@ class PortalHotKeyService final : public HotKeyService {
         g_variant_get(parameters, "(&o&sta{sv})", &session, &id, nullptr, nullptr);
         if (self->session_ != session || self->config_.shortcutId != id)
             return;
-        // Newest handler first; the next one only gets the press when one declines it.
-        auto handlers = self->handlers_;
-        for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) {
-            if (it->second.function(it->second.userData) != kNotHandled)
-                break;
-        }
+        self->handlers_.press();
     }
 
     void giveUp(const std::string& reason) {
@@ -313,7 +294,7 @@ class PortalHotKeyService final : public HotKeyService {
     std::shared_ptr<SessionBus> bus_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     ObjectPtr<GDBusConnection> connection_;
-    std::map<HandlerRef, Handler> handlers_;
+    HotKeyHandlers handlers_;
     RegistrationRef registration_ = 0;
     std::string trigger_;
     std::string session_;
@@ -327,7 +308,8 @@ class PortalHotKeyService final : public HotKeyService {
 }  // namespace
 
 std::string portalTrigger(std::uint32_t keyCode, std::uint32_t modifiers) {
-    if (keyCode != kVirtualKeyN)
+    const char letter = HotKeyService::letterOf(keyCode);
+    if (!letter)
         return "";
     std::string trigger;
     if (modifiers & HotKeyService::kControl)
@@ -338,7 +320,7 @@ std::string portalTrigger(std::uint32_t keyCode, std::uint32_t modifiers) {
         trigger += "SHIFT+";
     if (modifiers & HotKeyService::kCommand)
         trigger += "LOGO+";
-    return trigger + "n";
+    return trigger + letter;
 }
 
 std::string portalRequestPath(const std::string& uniqueName, const std::string& token) {

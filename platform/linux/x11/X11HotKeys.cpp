@@ -10,19 +10,13 @@ namespace lm {
 
 namespace {
 
-constexpr HotKeyService::Status kParamErr = -50;
-constexpr HotKeyService::Status kHotKeyExistsErr = -9878;
-constexpr HotKeyService::Status kNotHandled = -9874;
 constexpr std::uint32_t kNumLockKeysym = 0xff7f;
-
-// The one virtual key the program registers (the N of Option-Command-N) and its keysym.
-constexpr std::uint32_t kVirtualKeyN = 45;
-constexpr std::uint32_t kKeysymN = 'n';
 
 }  // namespace
 
 std::uint32_t keysymForVirtualKey(std::uint32_t keyCode) {
-    return keyCode == kVirtualKeyN ? kKeysymN : 0;
+    // The keysyms of the Latin letters are their ASCII codes.
+    return static_cast<std::uint32_t>(HotKeyService::letterOf(keyCode));
 }
 
 std::uint16_t xModifiersFor(std::uint32_t classic) {
@@ -50,12 +44,7 @@ X11HotKeyService::~X11HotKeyService() {
 HotKeyService::Status X11HotKeyService::installHandler(HandlerFunction function, const EventType*,
                                                        std::uint32_t, void* userData,
                                                        HandlerRef* outRef) {
-    if (!function || !outRef)
-        return kParamErr;
-    HandlerRef ref = nextRef_++;
-    handlers_[ref] = {function, userData};
-    *outRef = ref;
-    return 0;
+    return handlers_.install(function, userData, nextRef_, outRef);
 }
 
 std::uint16_t X11HotKeyService::numLockMask() {
@@ -142,7 +131,7 @@ void X11HotKeyService::unregisterHotKey(RegistrationRef ref) {
 }
 
 void X11HotKeyService::removeHandler(HandlerRef ref) {
-    handlers_.erase(ref);
+    handlers_.remove(ref);
 }
 
 bool X11HotKeyService::handleEvent(const xcb_generic_event_t* event) {
@@ -170,12 +159,7 @@ bool X11HotKeyService::handleEvent(const xcb_generic_event_t* event) {
     // Holding the combination down is one press, not one per repeat.
     if (repeats_.isRepeat(press->detail, press->time))
         return true;
-    // Newest handler first; the next one only gets the press when one declines it.
-    auto handlers = handlers_;
-    for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) {
-        if (it->second.function(it->second.userData) != kNotHandled)
-            break;
-    }
+    handlers_.press();
     return true;
 }
 

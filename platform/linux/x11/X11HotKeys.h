@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/HotKeyService.h"
+#include "platform/linux/HotKeyHandlers.h"
 
 namespace lm {
 
@@ -54,10 +55,6 @@ class X11HotKeyService : public HotKeyService {
     bool handleEvent(const xcb_generic_event_t* event);
 
   private:
-    struct Handler {
-        HandlerFunction function;
-        void* userData;
-    };
     struct Grab {
         xcb_keycode_t keycode;
         std::uint16_t modifiers;
@@ -73,7 +70,7 @@ class X11HotKeyService : public HotKeyService {
     xcb_connection_t* connection_;
     xcb_window_t root_;
     std::unique_ptr<xcb_key_symbols_t, SymbolsFree> symbols_;
-    std::map<HandlerRef, Handler> handlers_;
+    HotKeyHandlers handlers_;
     std::map<RegistrationRef, std::vector<Grab>> registrations_;
     KeyRepeatFilter repeats_;
     std::uint64_t nextRef_ = 1;
