@@ -228,6 +228,38 @@ TEST(GLibMainQueue, RunsAsyncInOrderAndDelayedByDeadlineOnTheLoopThread) {
     g_main_context_unref(context);
 }
 
+// A task may run a nested loop (a modal dialog does). Tasks that come due meanwhile wait for
+// it to end, as on a serial queue, without keeping the nested loop busy; then they run in
+// order.
+TEST(GLibMainQueue, ATaskRunningANestedLoopKeepsTheQueueSerial) {
+    GMainContext* context = g_main_context_new();
+    {
+        GLibMainQueue main(context);
+        std::vector<std::string> order;
+        bool nestedIdle = false;
+        main.async([&] {
+            order.push_back("modal");
+            main.async([&] { order.push_back("posted under it"); });
+            main.asyncAfter(0.001, [&] { order.push_back("due under it"); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            for (int i = 0; i < 3; ++i)
+                g_main_context_iteration(context, FALSE);
+            nestedIdle = !g_main_context_iteration(context, FALSE);
+            order.push_back("modal ends");
+        });
+        main.async([&] { order.push_back("queued behind it"); });
+        for (int i = 0; i < 2000 && order.size() < 5; ++i) {
+            g_main_context_iteration(context, FALSE);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const std::vector<std::string> expected{"modal", "modal ends", "queued behind it",
+                                                "posted under it", "due under it"};
+        EXPECT_EQ(order, expected);
+        EXPECT_TRUE(nestedIdle) << "the nested loop kept dispatching the waiting queue";
+        EXPECT_FALSE(g_main_context_iteration(context, FALSE));
+    }
+    g_main_context_unref(context);
+}
 
 // Hand-overs from other threads race the loop taking the queued tasks; none may be left
 // waiting for a wake-up that never comes (the loop would then sleep until the guard ends it).
