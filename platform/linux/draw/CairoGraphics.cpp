@@ -93,12 +93,11 @@ void startFontSetup() {
 // fontsets, so the view's layers and the renderer load each face once.
 PangoText::PangoText()
     : context_(pango_font_map_create_context(pango_cairo_font_map_get_default())) {
+    // Nothing is loaded here: fontconfig's set-up has been running since startFontSetup(),
+    // and the first text measured waits for what is left of it. Loading a face now would make
+    // whatever comes next (the tray icon's registration) wait for fontconfig too, and match
+    // a face the view never uses.
     configure(context_.get());
-    // Loading a face starts fontconfig, the costliest step of all text work. Doing it here
-    // makes the fonts ready when the view is made, as a platform font object would be, so
-    // the first sample shown does not pay for it.
-    PangoFontDescriptionHandle d = describe(FontDesc{});
-    PangoFontHandle warm(pango_context_load_font(context_.get(), d.get()));
 }
 
 PangoLayoutHandle PangoText::layout(const std::string& text,
