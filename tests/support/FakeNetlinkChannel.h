@@ -102,7 +102,8 @@ struct FakeNetlinkKernel {
                 return std::nullopt;  // as a receive timeout would
             const std::vector<std::uint8_t> d = std::move(queue.front());
             queue.pop_front();
-            std::memcpy(buffer.data(), d.data(), std::min(d.size(), buffer.size()));
+            if (!d.empty())  // a report of dropped datagrams is empty
+                std::memcpy(buffer.data(), d.data(), std::min(d.size(), buffer.size()));
             return d.size();
         }
         bool hearsLinkChanges() const override { return hears_; }
