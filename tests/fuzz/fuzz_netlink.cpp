@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes to the rtnetlink dump walks (links and statistics) as one datagram.
+// Feeds arbitrary bytes to the rtnetlink walks (link and statistics dumps, announcements) as
+// one datagram.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -36,5 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Checker checker;
     lm::walkLinkDump(datagram, seq, checker);
     lm::walkStatsDump(datagram, seq, checker);
+    checker.sum += lm::holdsLinkAnnouncement(datagram);
     return 0;
 }

@@ -18,7 +18,8 @@ namespace lm::test {
 
 // Stands in for the kernel's side of routing netlink sockets. Requests are answered from
 // `links` in one datagram each (a link dump or a statistics dump), or, when set, with the
-// datagrams `dump` makes for the request's type and sequence number.
+// datagrams `dump` makes for the request's type and sequence number. announce() queues an
+// announcement of a link change on every open channel, behind what is queued there already.
 struct FakeNetlinkKernel {
     using Datagrams = std::vector<std::vector<std::uint8_t>>;
     std::vector<NetlinkBuilder::Link> links;
@@ -28,11 +29,12 @@ struct FakeNetlinkKernel {
     int linkDumps = 0;
     int statsDumps = 0;
     bool failOpen = false;
+    // Runs as a request arrives, before its answer is queued.
+    std::function<void(std::uint16_t type)> onRequest;
     // Answers statistics dumps with "not supported", as kernels before 4.7 do.
     bool refuseStats = false;
-    // Link changes announced so far; each watch tells of those it has not told of yet.
-    int announcements = 0;
-    bool failWatch = false;
+    // Channels opened from now on hear no announcements, as where joining the link group fails.
+    bool deaf = false;
 
     NetlinkChannelFactory factory() {
         return [this]() -> std::unique_ptr<NetlinkChannel> {
@@ -43,12 +45,16 @@ struct FakeNetlinkKernel {
         };
     }
 
-    LinkChangeWatchFactory watchFactory() {
-        return [this]() -> std::unique_ptr<LinkChangeWatch> {
-            if (failWatch)
-                return nullptr;
-            return std::make_unique<Watch>(*this);
-        };
+    // Queues the announcement of a link change (or, with `dropped`, the report that
+    // announcements were dropped for lack of room) on every open channel that hears them.
+    void announce(bool dropped = false) {
+        std::vector<std::uint8_t> datagram;
+        if (!dropped)
+            datagram =
+                NetlinkBuilder().link(0, {.index = 1, .name = "any"}, RTM_NEWLINK, false).bytes();
+        for (Channel* c : open)
+            if (c->hearsLinkChanges())
+                c->queue.push_back(datagram);
     }
 
     Datagrams answer(std::uint16_t type, std::uint32_t seq) const {
@@ -73,7 +79,10 @@ struct FakeNetlinkKernel {
 
     class Channel final : public NetlinkChannel {
       public:
-        explicit Channel(FakeNetlinkKernel& k) : kernel_(k) {}
+        explicit Channel(FakeNetlinkKernel& k) : kernel_(k), hears_(!k.deaf) {
+            kernel_.open.push_back(this);
+        }
+        ~Channel() override { std::erase(kernel_.open, this); }
         bool send(std::span<const std::uint8_t> message) override {
             ++kernel_.requests;
             nlmsghdr h;
@@ -82,37 +91,30 @@ struct FakeNetlinkKernel {
                 ++kernel_.linkDumps;
             if (h.nlmsg_type == RTM_GETSTATS)
                 ++kernel_.statsDumps;
+            if (kernel_.onRequest)
+                kernel_.onRequest(h.nlmsg_type);
             for (auto& d : kernel_.answer(h.nlmsg_type, h.nlmsg_seq))
-                queue_.push_back(std::move(d));
+                queue.push_back(std::move(d));
             return true;
         }
         std::optional<std::size_t> receive(std::span<std::uint8_t> buffer) override {
-            if (queue_.empty())
+            if (queue.empty())
                 return std::nullopt;  // as a receive timeout would
-            const std::vector<std::uint8_t> d = std::move(queue_.front());
-            queue_.pop_front();
-            std::memcpy(buffer.data(), d.data(), std::min(d.size(), buffer.size()));
+            const std::vector<std::uint8_t> d = std::move(queue.front());
+            queue.pop_front();
+            if (!d.empty())  // a report of dropped datagrams is empty
+                std::memcpy(buffer.data(), d.data(), std::min(d.size(), buffer.size()));
             return d.size();
         }
+        bool hearsLinkChanges() const override { return hears_; }
+
+        std::deque<std::vector<std::uint8_t>> queue;
 
       private:
         FakeNetlinkKernel& kernel_;
-        std::deque<std::vector<std::uint8_t>> queue_;
+        bool hears_;
     };
-
-    class Watch final : public LinkChangeWatch {
-      public:
-        explicit Watch(FakeNetlinkKernel& k) : kernel_(k), told_(k.announcements) {}
-        bool changed() override {
-            const bool any = told_ != kernel_.announcements;
-            told_ = kernel_.announcements;
-            return any;
-        }
-
-      private:
-        FakeNetlinkKernel& kernel_;
-        int told_;
-    };
+    std::vector<Channel*> open;
 };
 
 }  // namespace lm::test

@@ -28,7 +28,10 @@ class NetlinkBuilder {
         bool stats32First = false;
     };
 
-    NetlinkBuilder& link(std::uint32_t seq, const Link& l) {
+    // A link message of a dump, or with `dumped` false, the kernel's announcement of a change
+    // (type RTM_NEWLINK or RTM_DELLINK, no NLM_F_MULTI, no sequence number of ours).
+    NetlinkBuilder& link(std::uint32_t seq, const Link& l, std::uint16_t type = RTM_NEWLINK,
+                         bool dumped = true) {
         std::vector<std::uint8_t> body(sizeof(ifinfomsg), 0);
         ifinfomsg info{};
         info.ifi_family = AF_UNSPEC;
@@ -55,7 +58,7 @@ class NetlinkBuilder {
         }
         if (!l.stats32First)
             addStats32();
-        return message(RTM_NEWLINK, seq, body);
+        return message(type, seq, body, dumped ? NLM_F_MULTI : 0);
     }
 
     // One link's message of a statistics dump; without counters it carries no attribute.
@@ -90,11 +93,12 @@ class NetlinkBuilder {
 
     // Any message; its length field covers header and body, then padding to 4 bytes follows.
     NetlinkBuilder& message(std::uint16_t type, std::uint32_t seq,
-                            const std::vector<std::uint8_t>& body) {
+                            const std::vector<std::uint8_t>& body,
+                            std::uint16_t flags = NLM_F_MULTI) {
         nlmsghdr h{};
         h.nlmsg_len = static_cast<std::uint32_t>(sizeof h + body.size());
         h.nlmsg_type = type;
-        h.nlmsg_flags = NLM_F_MULTI;
+        h.nlmsg_flags = flags;
         h.nlmsg_seq = seq;
         append(&h, sizeof h);
         bytes_.insert(bytes_.end(), body.begin(), body.end());

@@ -79,15 +79,17 @@ void VirtualLinkCache::endListing() {
         e.second.seen = false;
 }
 
-LinkListing::LinkListing(std::string sysRoot, NetlinkChannelFactory openChannel,
-                         LinkChangeWatchFactory openWatch)
+LinkListing::LinkListing(std::string sysRoot, NetlinkChannelFactory openChannel)
     : openChannel_(std::move(openChannel)),
-      openWatch_(std::move(openWatch)),
       buffer_(kInitialBufferSize),
       virtualLinks_(std::move(sysRoot)) {}
 
+// Announcements queued before the request come first. While counters are read, one ends
+// the dump at once: the links are listed instead. While the links are listed, the listing
+// may or may not show the change, so the next read lists them again.
 template <typename Walk>
-LinkListing::Outcome LinkListing::dump(std::span<const std::uint8_t> request, Walk walk) {
+LinkListing::Outcome LinkListing::dump(std::span<const std::uint8_t> request, Walk walk,
+                                       bool listing) {
     if (!channel_->send(request))
         return Outcome::Failed;
     for (;;) {
@@ -98,7 +100,15 @@ LinkListing::Outcome LinkListing::dump(std::span<const std::uint8_t> request, Wa
             buffer_.assign(*size, 0);
             return Outcome::Truncated;
         }
-        switch (walk(std::span<const std::uint8_t>(buffer_.data(), *size))) {
+        const std::span<const std::uint8_t> datagram(buffer_.data(), *size);
+        // Zero: announcements were dropped for lack of room, which says as much.
+        if (*size == 0 || holdsLinkAnnouncement(datagram)) {
+            if (!listing)
+                return Outcome::Announced;
+            relistNext_ = true;
+            continue;
+        }
+        switch (walk(datagram)) {
             case DumpProgress::Done:
                 return Outcome::Complete;
             case DumpProgress::Error:
@@ -135,9 +145,12 @@ LinkListing::Outcome LinkListing::listLinks() {
     listed_ = false;
     links_.clear();
     slotOf_.clear();
-    const Outcome outcome = dump(request.bytes(), [&](std::span<const std::uint8_t> datagram) {
-        return walkLinkDump(datagram, seq_, collector);
-    });
+    const Outcome outcome = dump(
+        request.bytes(),
+        [&](std::span<const std::uint8_t> datagram) {
+            return walkLinkDump(datagram, seq_, collector);
+        },
+        true);
     if (outcome == Outcome::Complete) {
         virtualLinks_.endListing();
         listed_ = true;
@@ -170,9 +183,12 @@ LinkListing::Outcome LinkListing::readCounters() {
         }
     } updater(*this);
 
-    const Outcome outcome = dump(request.bytes(), [&](std::span<const std::uint8_t> datagram) {
-        return walkStatsDump(datagram, seq_, updater);
-    });
+    const Outcome outcome = dump(
+        request.bytes(),
+        [&](std::span<const std::uint8_t> datagram) {
+            return walkStatsDump(datagram, seq_, updater);
+        },
+        false);
     if (outcome != Outcome::Complete)
         return outcome;
     // A link that came or went without an announcement still shows in the set of indexes.
@@ -182,20 +198,17 @@ LinkListing::Outcome LinkListing::readCounters() {
 }
 
 std::optional<std::span<const NetworkLink>> LinkListing::read() {
-    if (!watchTried_) {
-        // Opened before the first listing, so no change after it goes unannounced.
-        watch_ = openWatch_ ? openWatch_() : nullptr;
-        watchTried_ = true;
-    }
-    // Without announcements a rename or an up/down is only seen in a full listing.
-    const bool announced = !watch_ || watch_->changed();
-    bool relist = !listed_ || announced || statsRefused_;
+    bool relist = !listed_ || relistNext_ || statsRefused_;
+    relistNext_ = false;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (!channel_) {
             channel_ = openChannel_ ? openChannel_() : nullptr;
             if (!channel_)
                 return std::nullopt;
         }
+        // Without announcements a rename or an up/down is only seen in a full listing.
+        if (!channel_->hearsLinkChanges())
+            relist = true;
         Outcome outcome = relist ? listLinks() : readCounters();
         if (outcome == Outcome::Complete)
             return std::span<const NetworkLink>(links_);
@@ -204,9 +217,13 @@ std::optional<std::span<const NetworkLink>> LinkListing::read() {
             continue;
         }
         // What is left of an unfinished dump would mix into the next one, and the kernel
-        // refuses a new dump while one is running: a fresh socket starts clean.
+        // refuses a new dump while one is running: a fresh socket starts clean. After an
+        // announcement it also drops the ones queued behind it, and it joins the link group
+        // before it lists, so no change after the listing goes unheard.
         channel_.reset();
-        if (outcome == Outcome::Refused && !relist) {
+        if (outcome == Outcome::Announced) {
+            relist = true;
+        } else if (outcome == Outcome::Refused && !relist) {
             // A kernel without statistics dumps refuses them: list the links instead.
             statsRefused_ = true;
             relist = true;

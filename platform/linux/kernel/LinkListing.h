@@ -40,10 +40,11 @@ class VirtualLinkCache {
 // from an RTM_GETLINK dump, which is long (hundreds of bytes of settings per link); it is
 // repeated only when the kernel announces a change of its links or the set of link indexes
 // differs. In between, each read takes the byte counters alone from an RTM_GETSTATS dump.
+// The announcements arrive on the same socket, queued ahead of the next dump's reply, so
+// hearing them costs no call of its own.
 class LinkListing {
   public:
-    explicit LinkListing(std::string sysRoot, NetlinkChannelFactory openChannel = openRouteChannel,
-                         LinkChangeWatchFactory openWatch = openLinkChangeWatch);
+    explicit LinkListing(std::string sysRoot, NetlinkChannelFactory openChannel = openRouteChannel);
 
     std::optional<std::span<const NetworkLink>> read();
 
@@ -51,20 +52,20 @@ class LinkListing {
 
   private:
     // Refused: the kernel answered with an error. Stale: the counters belong to another set
-    // of links than the last listing.
-    enum class Outcome { Complete, Truncated, Failed, Refused, Stale };
+    // of links than the last listing. Announced: a change of the links came before the
+    // counters did.
+    enum class Outcome { Complete, Truncated, Failed, Refused, Stale, Announced };
     Outcome listLinks();
     Outcome readCounters();
     template <typename Walk>
-    Outcome dump(std::span<const std::uint8_t> request, Walk walk);
+    Outcome dump(std::span<const std::uint8_t> request, Walk walk, bool listing);
 
     NetlinkChannelFactory openChannel_;
-    LinkChangeWatchFactory openWatch_;
     std::unique_ptr<NetlinkChannel> channel_;
-    std::unique_ptr<LinkChangeWatch> watch_;
-    bool watchTried_ = false;
     // links_ and slotOf_ hold a complete listing whose counters can be brought up to date.
     bool listed_ = false;
+    // A change was announced while the links were being listed: the next read lists again.
+    bool relistNext_ = false;
     // The kernel refused a statistics dump: every read lists the links.
     bool statsRefused_ = false;
     std::uint32_t seq_ = 0;

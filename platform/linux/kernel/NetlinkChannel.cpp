@@ -17,7 +17,8 @@ constexpr time_t kReceiveTimeoutSeconds = 1;
 
 class RouteSocket final : public NetlinkChannel {
   public:
-    explicit RouteSocket(UniqueFd fd) : fd_(std::move(fd)) {}
+    RouteSocket(UniqueFd fd, bool hearsLinkChanges)
+        : fd_(std::move(fd)), hearsLinkChanges_(hearsLinkChanges) {}
 
     bool send(std::span<const std::uint8_t> message) override {
         sockaddr_nl kernel{};
@@ -37,60 +38,27 @@ class RouteSocket final : public NetlinkChannel {
             // not fit.
             n = ::recv(fd_.get(), buffer.data(), buffer.size(), MSG_TRUNC);
         } while (n < 0 && errno == EINTR);
+        if (n < 0 && errno == ENOBUFS)
+            return 0;
         if (n <= 0)
             return std::nullopt;
         return static_cast<std::size_t>(n);
     }
 
-  private:
-    UniqueFd fd_;
-};
-
-// Only the fact that something was announced matters, never what: the announcements are
-// received into a small buffer and cut off, and the socket's queue is kept small so that a
-// pile of them while nobody asks costs little and ends in an overflow, which counts as a
-// change too.
-class LinkGroupSocket final : public LinkChangeWatch {
-  public:
-    explicit LinkGroupSocket(UniqueFd fd) : fd_(std::move(fd)) {}
-
-    bool changed() override {
-        bool any = false;
-        for (;;) {
-            std::uint8_t scrap[64];
-            const ssize_t n = ::recv(fd_.get(), scrap, sizeof scrap, MSG_DONTWAIT | MSG_TRUNC);
-            if (n >= 0 || errno == ENOBUFS) {
-                any = true;
-                continue;
-            }
-            if (errno == EINTR)
-                continue;
-            // Nothing more queued; any other failure cannot say that nothing changed.
-            return any || errno != EAGAIN;
-        }
-    }
+    bool hearsLinkChanges() const override { return hearsLinkChanges_; }
 
   private:
     UniqueFd fd_;
+    bool hearsLinkChanges_;
 };
 
-// The smallest receive queue the kernel grants is still a few announcements long.
-constexpr int kWatchQueueBytes = 4096;
+// The socket's queue holds the replies of one dump datagram at a time and announcements of
+// link changes that come while nobody reads (sampling may be stopped for hours). A few
+// dozen of them fit; a pile beyond that is dropped by the kernel, and the drop is reported
+// as one, which counts as a change too.
+constexpr int kQueueBytes = 32768;
 
 }  // namespace
-
-std::unique_ptr<LinkChangeWatch> openLinkChangeWatch() {
-    UniqueFd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE));
-    if (!fd)
-        return nullptr;
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &kWatchQueueBytes, sizeof kWatchQueueBytes);
-    sockaddr_nl local{};
-    local.nl_family = AF_NETLINK;
-    local.nl_groups = RTMGRP_LINK;
-    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
-        return nullptr;
-    return std::make_unique<LinkGroupSocket>(std::move(fd));
-}
 
 std::unique_ptr<NetlinkChannel> openRouteChannel() {
     UniqueFd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
@@ -98,7 +66,14 @@ std::unique_ptr<NetlinkChannel> openRouteChannel() {
         return nullptr;
     timeval timeout{kReceiveTimeoutSeconds, 0};
     ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    return std::make_unique<RouteSocket>(std::move(fd));
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &kQueueBytes, sizeof kQueueBytes);
+    // Joined before the first request: no change after the first listing goes unheard.
+    sockaddr_nl local{};
+    local.nl_family = AF_NETLINK;
+    local.nl_groups = RTMGRP_LINK;
+    const bool hears =
+        ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+    return std::make_unique<RouteSocket>(std::move(fd), hears);
 }
 
 }  // namespace lm

@@ -15,28 +15,18 @@ class NetlinkChannel {
     virtual bool send(std::span<const std::uint8_t> message) = 0;
     // Receives the next datagram into `buffer` and returns its full size, which is larger
     // than the buffer when the datagram did not fit (the part that did not fit is lost);
-    // none when nothing could be received.
+    // zero when the kernel dropped datagrams for lack of room in the socket's queue; none
+    // when nothing could be received.
     virtual std::optional<std::size_t> receive(std::span<std::uint8_t> buffer) = 0;
+    // Whether the kernel's announcements of link changes (a link added, removed, renamed,
+    // brought up or down) arrive on this channel too, between the replies to its requests.
+    virtual bool hearsLinkChanges() const = 0;
 };
 
 using NetlinkChannelFactory = std::function<std::unique_ptr<NetlinkChannel>()>;
 
-// A NETLINK_ROUTE socket; none when it cannot be opened.
+// A NETLINK_ROUTE socket in the link group, so that it hears link changes (where the kernel
+// lets it join); none when it cannot be opened.
 std::unique_ptr<NetlinkChannel> openRouteChannel();
-
-// The kernel's announcements of link changes: a link added, removed, renamed, brought up or
-// down. Asking never blocks.
-class LinkChangeWatch {
-  public:
-    virtual ~LinkChangeWatch() = default;
-    // Whether anything was announced since the previous call (or since the watch was
-    // opened); announcements that were lost for lack of room also count.
-    virtual bool changed() = 0;
-};
-
-using LinkChangeWatchFactory = std::function<std::unique_ptr<LinkChangeWatch>()>;
-
-// A NETLINK_ROUTE socket in the link group; none when it cannot be opened.
-std::unique_ptr<LinkChangeWatch> openLinkChangeWatch();
 
 }  // namespace lm

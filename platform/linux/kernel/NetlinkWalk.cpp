@@ -93,45 +93,73 @@ void readStatsAttributes(std::span<const std::uint8_t> attrs, LinkStatsMessage& 
     });
 }
 
+struct MessageHeader {
+    std::uint16_t type;
+    std::uint16_t flags;
+    std::uint32_t seq;
+};
+
+// Hands each whole message of a datagram (its header fields and its body) to `onMessage`
+// until that returns false. A length shorter than a header cannot be stepped over and one
+// that runs past the end leaves a message cut off: either ends the walk.
+template <typename OnMessage>
+void forEachMessage(std::span<const std::uint8_t> datagram, OnMessage onMessage) {
+    std::size_t offset = 0;
+    while (offset + sizeof(nlmsghdr) <= datagram.size()) {
+        const auto length = load<std::uint32_t>(datagram, offset + offsetof(nlmsghdr, nlmsg_len));
+        if (length < sizeof(nlmsghdr) || length > datagram.size() - offset)
+            return;
+        const MessageHeader header{
+            load<std::uint16_t>(datagram, offset + offsetof(nlmsghdr, nlmsg_type)),
+            load<std::uint16_t>(datagram, offset + offsetof(nlmsghdr, nlmsg_flags)),
+            load<std::uint32_t>(datagram, offset + offsetof(nlmsghdr, nlmsg_seq))};
+        if (!onMessage(header, datagram.subspan(offset + sizeof(nlmsghdr),
+                                                length - sizeof(nlmsghdr))))
+            return;
+        offset += align4(length);
+    }
+}
+
 // The messages of one dump datagram: those of type `wanted` and sequence number `seq` go to
 // `onMessage` as their body; the end of the dump and errors end the walk.
 template <typename OnMessage>
 DumpProgress walkDump(std::span<const std::uint8_t> datagram, std::uint32_t seq,
                       std::uint16_t wanted, OnMessage onMessage) {
-    std::size_t offset = 0;
-    while (offset + sizeof(nlmsghdr) <= datagram.size()) {
-        const auto length = load<std::uint32_t>(datagram, offset + offsetof(nlmsghdr, nlmsg_len));
-        const auto type = load<std::uint16_t>(datagram, offset + offsetof(nlmsghdr, nlmsg_type));
-        const auto msgSeq = load<std::uint32_t>(datagram, offset + offsetof(nlmsghdr, nlmsg_seq));
-        // A length shorter than a header cannot be stepped over: the rest is unusable.
-        if (length < sizeof(nlmsghdr))
-            break;
-        if (length > datagram.size() - offset)
-            break;
-        const auto message = datagram.subspan(offset, length);
-        const auto body = message.subspan(sizeof(nlmsghdr));
-        if (msgSeq == seq) {
-            if (type == NLMSG_DONE) {
-                // The end message may carry the error that cut the dump short.
-                if (body.size() >= sizeof(std::int32_t) && load<std::int32_t>(body, 0) < 0)
-                    return DumpProgress::Error;
-                return DumpProgress::Done;
-            }
-            if (type == NLMSG_ERROR) {
-                // An error code of 0 is an acknowledgement, which ends the exchange cleanly.
-                if (body.size() >= sizeof(std::int32_t) && load<std::int32_t>(body, 0) == 0)
-                    return DumpProgress::Done;
-                return DumpProgress::Error;
-            }
-            if (type == wanted)
-                onMessage(body);
+    DumpProgress progress = DumpProgress::More;
+    forEachMessage(datagram, [&](const MessageHeader& header, std::span<const std::uint8_t> body) {
+        if (header.seq != seq)
+            return true;
+        const bool hasCode = body.size() >= sizeof(std::int32_t);
+        if (header.type == NLMSG_DONE) {
+            // The end message may carry the error that cut the dump short.
+            progress = hasCode && load<std::int32_t>(body, 0) < 0 ? DumpProgress::Error
+                                                                   : DumpProgress::Done;
+            return false;
         }
-        offset += align4(length);
-    }
-    return DumpProgress::More;
+        if (header.type == NLMSG_ERROR) {
+            // An error code of 0 is an acknowledgement, which ends the exchange cleanly.
+            progress = hasCode && load<std::int32_t>(body, 0) == 0 ? DumpProgress::Done
+                                                                    : DumpProgress::Error;
+            return false;
+        }
+        if (header.type == wanted)
+            onMessage(body);
+        return true;
+    });
+    return progress;
 }
 
 }  // namespace
+
+bool holdsLinkAnnouncement(std::span<const std::uint8_t> datagram) {
+    bool announced = false;
+    forEachMessage(datagram, [&](const MessageHeader& header, std::span<const std::uint8_t>) {
+        announced = (header.type == RTM_NEWLINK || header.type == RTM_DELLINK) &&
+                    (header.flags & NLM_F_MULTI) == 0;
+        return !announced;
+    });
+    return announced;
+}
 
 DumpProgress walkLinkDump(std::span<const std::uint8_t> datagram, std::uint32_t seq,
                           LinkMessageSink& sink) {

@@ -59,4 +59,8 @@ DumpProgress walkLinkDump(std::span<const std::uint8_t> datagram, std::uint32_t 
 DumpProgress walkStatsDump(std::span<const std::uint8_t> datagram, std::uint32_t seq,
                            LinkStatsSink& sink);
 
+// Whether a datagram holds an announcement of a link change: an RTM_NEWLINK or RTM_DELLINK
+// message that is not part of a dump (dump messages carry NLM_F_MULTI, announcements never).
+bool holdsLinkAnnouncement(std::span<const std::uint8_t> datagram);
+
 }  // namespace lm

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/loop/EventSource.h"
@@ -19,6 +20,11 @@ GLibMainQueue::GLibMainQueue(GMainContext* context)
     // ready time.
     source_ = attachEventSource("main queue", G_PRIORITY_DEFAULT, {{}, {}, [this] { runDue(); }},
                                 context, wake_.get());
+    // GLib takes a source that may not recurse off the poll set while it dispatches and puts
+    // it back after, and each of the two writes the context's wake-up descriptor: the loop
+    // then polls once more for nothing. Once a second that is three system calls and a loop
+    // pass. runDue() keeps the queue serial under a nested loop itself.
+    g_source_set_can_recurse(source_.get(), TRUE);
 }
 
 GLibMainQueue::~GLibMainQueue() {
@@ -42,12 +48,15 @@ void GLibMainQueue::async(Task task) {
             return;
         }
     }
-    if (first) {
-        const std::uint64_t one = 1;
-        // Cannot fail short of a counter near 2^64; a failed write would only delay the task
-        // to the next wake-up.
-        (void)!write(wake_.get(), &one, sizeof one);
-    }
+    if (first)
+        wake();
+}
+
+void GLibMainQueue::wake() {
+    const std::uint64_t one = 1;
+    // Cannot fail short of a counter near 2^64; a failed write would only delay the task
+    // to the next wake-up.
+    (void)!write(wake_.get(), &one, sizeof one);
 }
 
 void GLibMainQueue::asyncAfter(double delaySeconds, Task task) {
@@ -74,7 +83,21 @@ void GLibMainQueue::updateReadyTimeLocked() {
     g_source_set_ready_time(source_.get(), readyTime);
 }
 
+// A task that runs a nested main loop (a modal dialog) must not see later tasks run under
+// it. What comes due meanwhile waits: the wake-up is taken and the ready time cleared, so the
+// nested loop does not spin on them, and the batch's end wakes the queue again.
+void GLibMainQueue::defer() {
+    deferred_ = true;
+    if (wake_) {
+        std::uint64_t count = 0;
+        (void)!read(wake_.get(), &count, sizeof count);
+    }
+    g_source_set_ready_time(source_.get(), -1);
+}
+
 void GLibMainQueue::runDue() {
+    if (running_)
+        return defer();
     // Emptied before the tasks are taken: a task queued after the swap below finds the queue
     // empty and writes again.
     if (wake_) {
@@ -93,12 +116,20 @@ void GLibMainQueue::runDue() {
         }
         updateReadyTimeLocked();
     }
+    running_ = true;
     for (Task& t : batch)
         if (t)
             t();
     for (Task& t : due)
         if (t)
             t();
+    running_ = false;
+    if (std::exchange(deferred_, false)) {
+        if (wake_)
+            wake();
+        else
+            g_source_set_ready_time(source_.get(), 0);
+    }
 }
 
 }  // namespace lm

@@ -31,12 +31,17 @@ class GLibMainQueue final : public MainQueue {
 
   private:
     void runDue();
+    void defer();
+    void wake();
     void updateReadyTimeLocked();
 
     std::mutex mutex_;
     std::deque<Task> ready_;
     std::multimap<std::pair<std::int64_t, std::uint64_t>, Task> delayed_;
     std::uint64_t sequence_ = 0;
+    // Main-thread only: a batch is running, and tasks came due under a nested loop it runs.
+    bool running_ = false;
+    bool deferred_ = false;
     UniqueFd wake_;  // readable while ready_ holds tasks nobody has taken yet
     SourcePtr source_;
 };

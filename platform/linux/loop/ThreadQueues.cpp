@@ -1,13 +1,17 @@
 #include "platform/linux/loop/ThreadQueues.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
+#include <cstdint>
+#include <ctime>
 #include <deque>
 #include <list>
 #include <mutex>
@@ -37,10 +41,53 @@ struct Timer {
     bool armed() const { return scheduled && resumed && !cancelled; }
 };
 
+// Where the worker sleeps. A condition variable's timed wait costs two system calls per
+// tick (the wait, then a wake-up of the mutex that glibc marks contended on the way out of
+// every wait); the worker wakes once a second, so this is one futex word instead: one call
+// to sleep, and none to wake a worker that is not asleep.
+class WorkerBell {
+  public:
+    // The value to sleep on; taken under the state mutex, before it is let go, so a change
+    // made after that is never slept through.
+    std::uint32_t ticket() const { return rings_.load(std::memory_order_acquire); }
+
+    // Sleeps until ring() after `ticket` was taken, or until `deadline` (none: no limit).
+    void sleep(std::uint32_t ticket, const std::chrono::steady_clock::time_point* deadline) {
+        timespec until{};
+        if (deadline) {
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                deadline->time_since_epoch())
+                                .count();
+            until.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+            until.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+        }
+        asleep_.store(true);
+        // An absolute wait on CLOCK_MONOTONIC, the clock of std::chrono::steady_clock. It
+        // returns at once when a ring came after the ticket; a signal or a spurious return
+        // just sends the worker round its loop again.
+        ::syscall(SYS_futex, &rings_, FUTEX_WAIT_BITSET_PRIVATE, ticket,
+                  deadline ? &until : nullptr, nullptr, FUTEX_BITSET_MATCH_ANY);
+        asleep_.store(false);
+    }
+
+    // Called after the change is made and the state mutex let go.
+    void ring() {
+        rings_.fetch_add(1);
+        // Both sides are sequentially consistent: either the sleeper's flag is seen here, or
+        // the new value is seen by the kernel's comparison before it sleeps.
+        if (asleep_.load())
+            ::syscall(SYS_futex, &rings_, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    }
+
+  private:
+    std::atomic<std::uint32_t> rings_{0};
+    std::atomic<bool> asleep_{false};
+};
+
 // Everything the worker and the handles share; one mutex guards it all.
 struct WorkerState {
     std::mutex mutex;
-    std::condition_variable wake;
+    WorkerBell bell;
     std::deque<Task> tasks;
     std::list<std::weak_ptr<Timer>> timers;
     bool stopping = false;
@@ -64,14 +111,18 @@ class ThreadTimerSource final : public TimerSource {
     ~ThreadTimerSource() override { cancel(); }
 
     void schedule(double firstDelaySeconds, double periodSeconds, double leewaySeconds) override {
-        std::lock_guard lock(state_->mutex);
-        timer_->firstDelay = toDuration(firstDelaySeconds);
-        timer_->period = toDuration(periodSeconds);
-        timer_->leewayNs =
-            static_cast<unsigned long>(std::llround(std::clamp(leewaySeconds, 0.0, 10.0) * 1e9));
-        timer_->scheduled = true;
-        if (timer_->resumed)
+        {
+            std::lock_guard lock(state_->mutex);
+            timer_->firstDelay = toDuration(firstDelaySeconds);
+            timer_->period = toDuration(periodSeconds);
+            timer_->leewayNs = static_cast<unsigned long>(
+                std::llround(std::clamp(leewaySeconds, 0.0, 10.0) * 1e9));
+            timer_->scheduled = true;
+            if (!timer_->resumed)
+                return;
             arm();
+        }
+        state_->bell.ring();
     }
     void setEventHandler(Task handler) override {
         auto shared = std::make_shared<const Task>(std::move(handler));
@@ -80,12 +131,16 @@ class ThreadTimerSource final : public TimerSource {
             timer_->handler = std::move(shared);
     }
     void resume() override {
-        std::lock_guard lock(state_->mutex);
-        if (timer_->resumed || timer_->cancelled)
-            return;
-        timer_->resumed = true;
-        if (timer_->scheduled)
+        {
+            std::lock_guard lock(state_->mutex);
+            if (timer_->resumed || timer_->cancelled)
+                return;
+            timer_->resumed = true;
+            if (!timer_->scheduled)
+                return;
             arm();
+        }
+        state_->bell.ring();
     }
     void cancel() override {
         std::shared_ptr<const Task> released;
@@ -94,15 +149,13 @@ class ThreadTimerSource final : public TimerSource {
             timer_->cancelled = true;
             released = std::move(timer_->handler);
         }
-        state_->wake.notify_one();
+        state_->bell.ring();
         // `released` goes here, outside the lock: the handler may own arbitrary objects.
     }
 
   private:
-    void arm() {
-        timer_->deadline = SteadyClock::now() + timer_->firstDelay;
-        state_->wake.notify_one();
-    }
+    // Under the mutex; the caller rings the worker's bell once it has let the mutex go.
+    void arm() { timer_->deadline = SteadyClock::now() + timer_->firstDelay; }
 
     std::shared_ptr<WorkerState> state_;
     std::shared_ptr<Timer> timer_;
@@ -149,7 +202,10 @@ void workerLoop(const std::shared_ptr<WorkerState>& state) {
             slack = std::min(slack.value_or(timer->leewayNs), timer->leewayNs);
         }
         if (!next) {
-            state->wake.wait(lock);
+            const std::uint32_t ticket = state->bell.ticket();
+            lock.unlock();
+            state->bell.sleep(ticket, nullptr);
+            lock.lock();
             continue;
         }
         // Zero would mean "back to the default" to the kernel; one nanosecond is exact.
@@ -160,7 +216,11 @@ void workerLoop(const std::shared_ptr<WorkerState>& state) {
         }
         const auto now = SteadyClock::now();
         if (next->deadline > now) {
-            state->wake.wait_until(lock, next->deadline);
+            const std::uint32_t ticket = state->bell.ticket();
+            const SteadyClock::time_point deadline = next->deadline;
+            lock.unlock();
+            state->bell.sleep(ticket, &deadline);
+            lock.lock();
             continue;
         }
         if (next->period > SteadyClock::duration::zero()) {
@@ -196,7 +256,7 @@ class ThreadSerialQueue final : public SerialQueue {
             state_->stopping = true;
             dropped.swap(state_->tasks);
         }
-        state_->wake.notify_one();
+        state_->bell.ring();
         worker_.join();
     }
 
@@ -207,7 +267,7 @@ class ThreadSerialQueue final : public SerialQueue {
                 return;
             state_->tasks.push_back(std::move(task));
         }
-        state_->wake.notify_one();
+        state_->bell.ring();
     }
 
     std::unique_ptr<TimerSource> makeTimerSource() override {

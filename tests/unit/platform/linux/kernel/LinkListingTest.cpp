@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/kernel/LinkListing.h"
@@ -74,7 +75,7 @@ TEST(LinkListing, CollectsRealNamedLinksAcrossDatagrams) {
             .done(seq);
         return FakeNetlinkKernel::Datagrams{first.bytes(), second.bytes()};
     };
-    LinkListing listing(sys.path(), kernel.factory(), kernel.watchFactory());
+    LinkListing listing(sys.path(), kernel.factory());
     // usb0 has no sysfs entry: it cannot be judged virtual, so it stays.
     const std::vector<Listed> expected = {
         {"eth0", true, 100, 200}, {"wlan0", false, 7, 8}, {"usb0", true, 3, 4}};
@@ -97,7 +98,7 @@ TEST(LinkListing, GrowsTheBufferToExactlyTheDatagramSize) {
             .done(seq);
         return FakeNetlinkKernel::Datagrams{b.bytes()};
     };
-    LinkListing listing(sys.path(), kernel.factory(), kernel.watchFactory());
+    LinkListing listing(sys.path(), kernel.factory());
     EXPECT_EQ(listing.bufferSize(), 32768u);
     const std::size_t bigSize =
         NetlinkBuilder()
@@ -131,7 +132,7 @@ TEST(LinkListing, FailuresGiveNoListingAndAFreshSocket) {
             b.done(seq);
         return FakeNetlinkKernel::Datagrams{b.bytes()};
     };
-    LinkListing listing(sys.path(), kernel.factory(), kernel.watchFactory());
+    LinkListing listing(sys.path(), kernel.factory());
     EXPECT_FALSE(listing.read());
     mode = Silent;  // the dump never ends: the receive times out
     EXPECT_FALSE(listing.read());
@@ -140,7 +141,7 @@ TEST(LinkListing, FailuresGiveNoListingAndAFreshSocket) {
     EXPECT_EQ(kernel.channelsOpened, 3);
 
     kernel.failOpen = true;
-    LinkListing noSocket(sys.path(), kernel.factory(), kernel.watchFactory());
+    LinkListing noSocket(sys.path(), kernel.factory());
     EXPECT_FALSE(noSocket.read());
 }
 
@@ -207,13 +208,13 @@ TEST(LinkListing, SeesEachChangeOfTheLinksAtTheNextRead) {
         makeSysfs(sys);
         FakeNetlinkKernel kernel;
         kernel.links = someLinks();
-        LinkListing listing(sys.path(), kernel.factory(), kernel.watchFactory());
+        LinkListing listing(sys.path(), kernel.factory());
         ASSERT_EQ(names(listing.read()).size(), 2u) << c.what;
         names(listing.read());
         ASSERT_EQ(kernel.linkDumps, 1) << c.what << ": unchanged links are listed once";
         c.change(kernel.links);
         if (c.announced)
-            ++kernel.announcements;
+            kernel.announce();
         EXPECT_EQ(names(listing.read()), c.expected) << c.what;
         EXPECT_EQ(names(listing.read()), c.expected) << c.what;
         const bool changedSet = std::string_view(c.what) != "counters grow";
@@ -221,10 +222,52 @@ TEST(LinkListing, SeesEachChangeOfTheLinksAtTheNextRead) {
     }
 }
 
+TEST(LinkListing, AnnouncementsAreHeardOnTheDumpSocketAtTheNextRead) {
+    TempDir sys;
+    makeSysfs(sys);
+    FakeNetlinkKernel kernel;
+    kernel.links = someLinks();
+    LinkListing listing(sys.path(), kernel.factory());
+    listing.read();
+    const std::vector<Listed> down = {{"eth0", false, 100, 200}, {"wlan0", true, 7, 8}};
+
+    // Several changes: one listing, and the announcements behind the first go with the socket.
+    kernel.links[1].flags = 0;
+    kernel.announce();
+    kernel.announce();
+    kernel.announce();
+    EXPECT_EQ(names(listing.read()), down);
+    EXPECT_EQ(names(listing.read()), down);
+    EXPECT_EQ(kernel.linkDumps, 2);
+    EXPECT_EQ(kernel.channelsOpened, 2);
+
+    // Announcements dropped for lack of room still tell of a change.
+    kernel.links[1].flags = IFF_UP;
+    kernel.announce(true);
+    EXPECT_EQ(names(listing.read()).front(), (Listed{"eth0", true, 100, 200}));
+    EXPECT_EQ(kernel.linkDumps, 3);
+
+    // A change announced while the links are listed may be missing from that listing: the
+    // next read lists them again.
+    bool once = true;
+    kernel.onRequest = [&](std::uint16_t type) {
+        if (type == RTM_GETLINK && std::exchange(once, false))
+            kernel.announce();
+    };
+    kernel.announce();
+    listing.read();
+    EXPECT_EQ(kernel.linkDumps, 4);
+    kernel.links[1].flags = 0;
+    EXPECT_EQ(names(listing.read()), down);
+    EXPECT_EQ(kernel.linkDumps, 5);
+    listing.read();
+    EXPECT_EQ(kernel.linkDumps, 5);
+}
+
 TEST(LinkListing, ListsTheLinksEachTimeWhenChangesCannotBeToldApart) {
     struct Case {
         const char* what;
-        bool failWatch;
+        bool deaf;
         bool refuseStats;
     } cases[] = {
         {"no announcements", true, false},
@@ -235,9 +278,9 @@ TEST(LinkListing, ListsTheLinksEachTimeWhenChangesCannotBeToldApart) {
         makeSysfs(sys);
         FakeNetlinkKernel kernel;
         kernel.links = someLinks();
-        kernel.failWatch = c.failWatch;
+        kernel.deaf = c.deaf;
         kernel.refuseStats = c.refuseStats;
-        LinkListing listing(sys.path(), kernel.factory(), kernel.watchFactory());
+        LinkListing listing(sys.path(), kernel.factory());
         listing.read();
         kernel.links[1].flags = 0;  // unannounced
         const std::vector<Listed> expected = {{"eth0", false, 100, 200}, {"wlan0", true, 7, 8}};

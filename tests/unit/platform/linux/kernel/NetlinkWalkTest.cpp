@@ -174,5 +174,34 @@ TEST(NetlinkWalk, ReadsTheCountersOfAStatisticsDump) {
     EXPECT_EQ(walkStatsDump(NetlinkBuilder().error(7, -95).bytes(), 7, r3), DumpProgress::Error);
 }
 
+TEST(NetlinkWalk, TellsAnnouncementsOfLinkChangesFromDumpMessages) {
+    const NetlinkBuilder::Link eth0{.index = 2, .flags = IFF_UP, .name = "eth0"};
+    auto announced = [&](std::uint16_t type) {
+        return NetlinkBuilder().link(0, eth0, type, false).bytes();
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> datagram;
+        bool expected;
+    } cases[] = {
+        {"a link added or changed", announced(RTM_NEWLINK), true},
+        {"a link removed", announced(RTM_DELLINK), true},
+        {"a link dump", NetlinkBuilder().link(7, eth0).done(7).bytes(), false},
+        {"a statistics dump", NetlinkBuilder().stats(7, 2, {{1, 2}}).done(7).bytes(), false},
+        {"an address announced", NetlinkBuilder().message(RTM_NEWADDR, 0, {0, 0, 0, 0}, 0).bytes(),
+         false},
+        {"behind another message",
+         NetlinkBuilder().stats(7, 2, {{1, 2}}).link(0, eth0, RTM_NEWLINK, false).bytes(), true},
+        {"nothing", {}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(holdsLinkAnnouncement(c.datagram), c.expected) << c.what;
+
+    // A message cut off by the end of the data is not read.
+    std::vector<std::uint8_t> cut = announced(RTM_NEWLINK);
+    cut.resize(cut.size() - 4);
+    EXPECT_FALSE(holdsLinkAnnouncement(cut));
+}
+
 }  // namespace
 }  // namespace lm

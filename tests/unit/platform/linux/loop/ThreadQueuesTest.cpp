@@ -96,11 +96,52 @@ TEST(ThreadSerialQueue, TimerTicksOnTheQueueOnlyAfterResumeAndNeverAfterCancel) 
     EXPECT_EQ(ticks.load(), 0) << "fired before resume";
 
     timer->resume();
-    third.get_future().wait();
+    ASSERT_EQ(third.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     drain(*queue);
     EXPECT_EQ(ticks.load(), 3);
     EXPECT_FALSE(offQueue.load());
+}
+
+// Each task is posted while the worker is on its way to sleep or asleep, from threads that
+// race each other; a wake-up lost in between would leave a task waiting forever.
+TEST(ThreadSerialQueue, EveryTaskPostedFromOtherThreadsWakesTheWorker) {
+    ThreadQueueFactory factory;
+    auto queue = factory.makeSerialQueue("handover");
+    constexpr int kRounds = 2000;
+    for (int round = 0; round < kRounds; ++round) {
+        std::promise<void> ran[2];
+        std::thread posters[2];
+        for (int p = 0; p < 2; ++p)
+            posters[p] = std::thread([&, p] { queue->async([&, p] { ran[p].set_value(); }); });
+        for (auto& t : posters)
+            t.join();
+        for (auto& r : ran)
+            ASSERT_EQ(r.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready)
+                << "round " << round;
+    }
+}
+
+// A timer armed while the worker sleeps without a deadline must cut that sleep short.
+TEST(ThreadSerialQueue, ATimerStartedOnAnIdleWorkerFires) {
+    ThreadQueueFactory factory;
+    auto queue = factory.makeSerialQueue("idle-timer");
+    drain(*queue);
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the worker sleeps again
+        auto timer = queue->makeTimerSource();
+        std::promise<void> fired;
+        std::atomic<bool> once{false};
+        timer->setEventHandler([&] {
+            if (!once.exchange(true))
+                fired.set_value();
+        });
+        timer->schedule(0, 10, 0);
+        timer->resume();
+        ASSERT_EQ(fired.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready)
+            << "timer " << i;
+        timer->cancel();
+    }
 }
 
 TEST(ThreadSerialQueue, TimerLeewayBecomesTheWorkersTimerSlack) {
@@ -187,6 +228,38 @@ TEST(GLibMainQueue, RunsAsyncInOrderAndDelayedByDeadlineOnTheLoopThread) {
     g_main_context_unref(context);
 }
 
+// A task may run a nested loop (a modal dialog does). Tasks that come due meanwhile wait for
+// it to end, as on a serial queue, without keeping the nested loop busy; then they run in
+// order.
+TEST(GLibMainQueue, ATaskRunningANestedLoopKeepsTheQueueSerial) {
+    GMainContext* context = g_main_context_new();
+    {
+        GLibMainQueue main(context);
+        std::vector<std::string> order;
+        bool nestedIdle = false;
+        main.async([&] {
+            order.push_back("modal");
+            main.async([&] { order.push_back("posted under it"); });
+            main.asyncAfter(0.001, [&] { order.push_back("due under it"); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            for (int i = 0; i < 3; ++i)
+                g_main_context_iteration(context, FALSE);
+            nestedIdle = !g_main_context_iteration(context, FALSE);
+            order.push_back("modal ends");
+        });
+        main.async([&] { order.push_back("queued behind it"); });
+        for (int i = 0; i < 2000 && order.size() < 5; ++i) {
+            g_main_context_iteration(context, FALSE);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const std::vector<std::string> expected{"modal", "modal ends", "queued behind it",
+                                                "posted under it", "due under it"};
+        EXPECT_EQ(order, expected);
+        EXPECT_TRUE(nestedIdle) << "the nested loop kept dispatching the waiting queue";
+        EXPECT_FALSE(g_main_context_iteration(context, FALSE));
+    }
+    g_main_context_unref(context);
+}
 
 // Hand-overs from other threads race the loop taking the queued tasks; none may be left
 // waiting for a wake-up that never comes (the loop would then sleep until the guard ends it).
