@@ -89,8 +89,9 @@ TEST_F(CairoGraphicsTest, ShapedLinesMatchPangoLayoutsToThePixel) {
         const ShapedText line(text->context(), c.text, attributes);
         PangoLayoutHandle layout = makeTextLayout(text->context(), c.text, attributes);
         EXPECT_EQ(line.usesLayout(), c.needsLayout) << c.what;
-        if (c.severalRuns)
+        if (c.severalRuns) {
             EXPECT_GT(line.runCount(), 1u) << c.what;
+        }
         PangoRectangle ink;
         PangoRectangle logical;
         pango_layout_get_extents(layout.get(), &ink, &logical);
