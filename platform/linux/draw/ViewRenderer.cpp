@@ -173,9 +173,7 @@ Rect ViewRenderer::render(cairo_t* cr, View& view, double scale, double alpha, M
     // Each layer's old and new places, in whole pixels; grown to pixels first, so that
     // areas which share a pixel merge.
     std::vector<Rect> changed;
-    auto add = [&](const Rect& r) {
-        addArea(changed, toPixels(intersect(r, bounds), scale));
-    };
+    auto add = [&](const Rect& r) { addArea(changed, toPixels(intersect(r, bounds), scale)); };
     std::unordered_map<const Layer*, Seen> seen;
     for (const std::shared_ptr<Layer>& layer : view.sublayers()) {
         const Seen now{layer->changeCount(), layerArea(*layer)};
@@ -218,12 +216,10 @@ Rect ViewRenderer::render(cairo_t* cr, View& view, double scale, double alpha, M
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    // Opaque, the static content and the layers go straight onto the cleared area; only a
-    // translucent view needs the group, so that the layers fade with it and do not show
-    // through each other.
-    const bool group = alpha < 1;
-    if (group)
-        cairo_push_group(cr);
+    // The static content and the layers go straight onto the cleared area. A translucent
+    // view is then scaled by its alpha in place: on a cleared area that gives the pixels a
+    // group painted with the alpha would (the layers fade together and do not show through
+    // each other), without a group surface the size of the area in every frame of a fade.
     cairo_save(cr);
     cairo_scale(cr, 1 / scale, 1 / scale);
     cairo_set_source_surface(cr, static_.get(), 0, 0);
@@ -236,9 +232,10 @@ Rect ViewRenderer::render(cairo_t* cr, View& view, double scale, double alpha, M
             paintPlain(cr, *plain);
         }
     }
-    if (group) {
-        cairo_pop_group_to_source(cr);
-        cairo_paint_with_alpha(cr, alpha);
+    if (alpha < 1) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
+        cairo_set_source_rgba(cr, 0, 0, 0, alpha);
+        cairo_paint(cr);
     }
     cairo_restore(cr);
     return changed_;

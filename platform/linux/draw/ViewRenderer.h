@@ -32,8 +32,8 @@ class ViewRenderer {
     // and paints the view into cr. cr's user space must be the view's points (origin at the
     // view's top-left, y down); scale is the target's pixels per point and sizes the cached
     // static content. The view's area in cr is replaced, not blended, with the static content
-    // and layers combined as one group at the given alpha (at alpha 1 they go straight onto
-    // the cleared area, which gives the same pixels without a group). Returns changedArea().
+    // and layers combined as one group at the given alpha (drawn straight onto the cleared
+    // area and then scaled by the alpha, which gives the same pixels). Returns changedArea().
     Rect render(cairo_t* cr, View& view, double scale, double alpha, Mode mode = Mode::Everything);
 
     // The part of the view (points, grown to whole pixels at the last scale) that differs

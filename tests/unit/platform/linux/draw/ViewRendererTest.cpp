@@ -104,6 +104,27 @@ TEST_F(ViewRendererTest, AlphaAppliesToTheWholeView) {
     EXPECT_EQ(render(1), (Rect{0, 0, 560, 129}));
 }
 
+// A translucent view shows exactly as the opaque one painted with the alpha as one group,
+// at every opacity a fade passes through.
+TEST_F(ViewRendererTest, TranslucentRenderIsTheOpaqueOneFaded) {
+    view.setMetrics(demonstrationMetrics());
+    CairoSurface opaque(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1120, 258));
+    CairoContext opaqueCr(cairo_create(opaque.get()));
+    cairo_scale(opaqueCr.get(), 2, 2);
+    ViewRenderer().render(opaqueCr.get(), view, 2, 1);
+    cairo_surface_flush(opaque.get());
+    for (const double alpha : {0.03, 0.25, 0.5, 0.77, 0.99}) {
+        CairoSurface faded(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1120, 258));
+        CairoContext fadedCr(cairo_create(faded.get()));
+        cairo_set_source_surface(fadedCr.get(), opaque.get(), 0, 0);
+        cairo_paint_with_alpha(fadedCr.get(), alpha);
+        cairo_surface_flush(faded.get());
+        render(alpha);
+        cairo_surface_flush(image.get());
+        EXPECT_TRUE(test::samePixels(image.get(), faded.get())) << "alpha " << alpha;
+    }
+}
+
 // Opaque and translucent renders replace the view's area, whatever it held: red under the
 // panel's clear corners and its translucent bars must be gone.
 TEST_F(ViewRendererTest, RenderReplacesWhatTheTargetHeld) {
