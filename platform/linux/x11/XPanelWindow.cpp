@@ -1,6 +1,6 @@
 #include "platform/linux/x11/XPanelWindow.h"
 
-#include <cairo-xcb.h>
+#include <malloc.h>
 #include <xcb/shape.h>
 
 #include <algorithm>
@@ -64,6 +64,7 @@ XPanelWindow::XPanelWindow(XConnection& x, XScreenList& screens, MainQueue& main
       compositor_(x, [this](bool) { compositorChanged(); }),
       overlay_(x) {
     createWindow(contentRect);
+    store_.emplace(x_, window_, argb_ ? 32 : x_.screen()->root_depth, visual_);
     createHoverWindow();
     watchOtherWindows();
     subscription_ = x_.subscribe([this](const xcb_generic_event_t* e) { return onEvent(e); });
@@ -90,8 +91,7 @@ XPanelWindow::~XPanelWindow() {
     settleTimer_.reset();
     redrawSource_.reset();
     subscription_.reset();
-    windowSurface_.reset();
-    backBuffer_.reset();
+    store_.reset();
     xcb_destroy_window(x_.get(), hoverWindow_);
     xcb_destroy_window(x_.get(), window_);
     if (colormap_ != XCB_NONE)
@@ -263,7 +263,7 @@ double XPanelWindow::shownAlpha() const {
     return goal > 0 ? 1.0 : 0.0;
 }
 
-void XPanelWindow::updateOutline(bool visible, bool all) {
+void XPanelWindow::updateOutline(cairo_surface_t* buffer, bool visible, bool all) {
     if (!visible) {
         if (outline_ != Outline::Empty)
             xcb_shape_rectangles(x_.get(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
@@ -273,7 +273,6 @@ void XPanelWindow::updateOutline(bool visible, bool all) {
         return;
     }
     if (all || outline_ != Outline::Drawn) {
-        cairo_surface_t* buffer = backBuffer_.get();
         cairo_surface_flush(buffer);
         const std::vector<ShapeRect> region = opaqueRegion(
             cairo_image_surface_get_data(buffer), cairo_image_surface_get_width(buffer),
@@ -414,6 +413,10 @@ void XPanelWindow::animate(const Rect& toFrame, double toViewAlpha, double durat
                            CubicBezier::forCurve(curve),
                            g_get_monotonic_time(),
                            std::move(completion)};
+    // Every frame on the way draws into the memory of the larger end.
+    const GlobalSpace::PixelRect to = space_.toX(toFrame);
+    if (store_->reserve(std::max(pixels_.width, to.width), std::max(pixels_.height, to.height)))
+        fullRedraw_ = true;
     animationTimer_ = SourceId(g_timeout_add_full(G_PRIORITY_DEFAULT, kAnimationStepMs,
                                                   &XPanelWindow::stepAnimation, this, nullptr));
     // Without translucency the view appears or goes as the animation starts.
@@ -450,9 +453,17 @@ gboolean XPanelWindow::stepAnimation(gpointer data) {
     self->animationTimer_.release();
     std::function<void()> completion = std::move(a.completion);
     self->animation_.reset();
+    self->settleMemory();
     if (completion)
         completion();
     return G_SOURCE_REMOVE;
+}
+
+void XPanelWindow::settleMemory() {
+    store_->fit(pixels_.width, pixels_.height);
+    // The frames' drawing freed blocks all over the heap; its free top goes back to the
+    // system instead of staying resident for as long as the panel stays as it is.
+    malloc_trim(0);
 }
 
 bool XPanelWindow::onEvent(const xcb_generic_event_t* event) {
@@ -525,7 +536,10 @@ bool XPanelWindow::onEvent(const xcb_generic_event_t* event) {
             const auto* e = reinterpret_cast<const xcb_expose_event_t*>(event);
             if (e->window != window_)
                 return false;
-            fullRedraw_ = true;
+            // A resize exposes the new part of the window before the frame drawn for the
+            // new size arrives: that frame paints it already.
+            if (!madeBefore(e->sequence, wholeUploaded_))
+                fullRedraw_ = true;
             return true;
         }
         default:
@@ -590,27 +604,26 @@ bool XPanelWindow::needsRedraw() const {
            !(viewInWindow(view_, frame_) == drawnViewFrame_) || layerSignature() != drawnSignature_;
 }
 
-void XPanelWindow::ensureBuffers(int width, int height) {
-    if (!backBuffer_ || cairo_image_surface_get_width(backBuffer_.get()) != width ||
-        cairo_image_surface_get_height(backBuffer_.get()) != height) {
-        backBuffer_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+cairo_surface_t* XPanelWindow::frameImage() {
+    const int width = pixels_.width, height = pixels_.height;
+    if (store_->reserve(width, height) || width != drawnWidth_ || height != drawnHeight_)
         fullRedraw_ = true;
-    }
-    if (!windowSurface_)
-        windowSurface_.reset(cairo_xcb_surface_create(x_.get(), window_, visual_, width, height));
-    else
-        cairo_xcb_surface_set_size(windowSurface_.get(), width, height);
+    drawnWidth_ = width;
+    drawnHeight_ = height;
+    return store_->image(width, height);
 }
 
 void XPanelWindow::redraw() {
     if (!mapped_)
         return;
-    ensureBuffers(pixels_.width, pixels_.height);
+    cairo_surface_t* buffer = frameImage();
+    if (!buffer)
+        return;
     const double s = space_.scale;
     const double alpha = shownAlpha();
     const Rect placed = viewInWindow(view_, frame_);
 
-    CairoContext cr(cairo_create(backBuffer_.get()));
+    CairoContext cr(cairo_create(buffer));
     bool all = fullRedraw_ || (alpha <= 0 && drawnAlpha_ > 0) ||
                (alpha > 0 && (drawnAlpha_ <= 0 || !(placed == drawnViewFrame_)));
     std::vector<Rect> damage;  // pixels
@@ -638,21 +651,10 @@ void XPanelWindow::redraw() {
     if (all)
         damage.assign(1, {0, 0, double(pixels_.width), double(pixels_.height)});
     if (!composited())
-        updateOutline(alpha > 0, all);
-
-    if (!damage.empty()) {
-        cairo_surface_flush(backBuffer_.get());
-        CairoContext out(cairo_create(windowSurface_.get()));
-        cairo_set_operator(out.get(), CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(out.get(), backBuffer_.get(), 0, 0);
-        // One upload per area: the pixels between changes far apart stay where they are.
-        for (const Rect& area : damage) {
-            cairo_rectangle(out.get(), area.x, area.y, area.width, area.height);
-            cairo_fill(out.get());
-        }
-        out.reset();
-        cairo_surface_flush(windowSurface_.get());
-    }
+        updateOutline(buffer, alpha > 0, all);
+    const unsigned int sent = store_->upload(damage);
+    if (all && sent != 0)
+        wholeUploaded_ = sent;
     drawnAlpha_ = alpha;
     drawnViewFrame_ = placed;
     drawnSignature_ = layerSignature();

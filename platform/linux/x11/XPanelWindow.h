@@ -10,12 +10,13 @@
 #include "platform/Dispatch.h"
 #include "platform/PanelWindow.h"
 #include "platform/View.h"
+#include "platform/linux/GLibHandles.h"
 #include "platform/linux/draw/CairoHandles.h"
 #include "platform/linux/draw/CubicBezier.h"
-#include "platform/linux/GLibHandles.h"
 #include "platform/linux/draw/ViewRenderer.h"
 #include "platform/linux/x11/XCompositorWatch.h"
 #include "platform/linux/x11/XConnection.h"
+#include "platform/linux/x11/XFrameStore.h"
 #include "platform/linux/x11/XOverlayStandIn.h"
 #include "platform/linux/x11/XScreenList.h"
 
@@ -74,7 +75,7 @@ class XPanelWindow final : public PanelWindow {
     static gboolean settleForCompositor(gpointer self);
     // The view's opacity as the screen can show it.
     double shownAlpha() const;
-    void updateOutline(bool visible, bool all);
+    void updateOutline(cairo_surface_t* buffer, bool visible, bool all);
     void showHoverWindow(bool show);
     void raise();
     void watchOtherWindows();
@@ -93,11 +94,14 @@ class XPanelWindow final : public PanelWindow {
     // The current pixel frame, sent to the server again.
     void sendGeometry(xcb_window_t window);
     void supersedeAnimation();
+    // After the last frame of an animation: memory held for larger frames goes back.
+    void settleMemory();
     static gboolean stepAnimation(gpointer self);
     bool onEvent(const xcb_generic_event_t* event);
     bool needsRedraw() const;
     void redraw();
-    void ensureBuffers(int width, int height);
+    // The image to draw the current frame into; a new size or new memory draws it whole.
+    cairo_surface_t* frameImage();
     std::uint64_t layerSignature() const;
 
 
@@ -125,8 +129,10 @@ class XPanelWindow final : public PanelWindow {
     enum class Outline { Whole, Empty, Drawn } outline_ = Outline::Whole;
     std::int64_t lastRestackMicros_ = 0;
 
-    CairoSurface windowSurface_;
-    CairoSurface backBuffer_;
+    std::optional<XFrameStore> store_;
+    int drawnWidth_ = 0, drawnHeight_ = 0;
+    // The request after the last upload of the whole window (0 before the first).
+    unsigned int wholeUploaded_ = 0;
     ViewRenderer renderer_;
     bool fullRedraw_ = true;
     double drawnAlpha_ = -1;
