@@ -292,6 +292,7 @@ void XPanelWindow::showHoverWindow(bool show) {
         return;
     hoverMapped_ = show;
     if (show) {
+        sendGeometry(hoverWindow_);
         xcb_map_window(x_.get(), hoverWindow_);
         raise();
     } else {
@@ -337,7 +338,10 @@ void XPanelWindow::applyFrame(const Rect& frame) {
             fullRedraw_ = true;
         pixels_ = px;
         sendGeometry(window_);
-        sendGeometry(hoverWindow_);
+        // The stand-in is placed when it is shown: every step of an animation would
+        // otherwise bring one more event back.
+        if (hoverMapped_)
+            sendGeometry(hoverWindow_);
         overlay_.place(pixels_);
     }
     if (!(oldSize == frame.size()) && contentResized_)
