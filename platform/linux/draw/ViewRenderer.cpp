@@ -138,6 +138,12 @@ Rect ViewRenderer::layerArea(Layer& layer) {
 }
 
 Rect ViewRenderer::render(cairo_t* cr, View& view, double scale, double alpha, Mode mode) {
+    prepare(view, scale, alpha);
+    paint(cr, view, scale, mode);
+    return changed_;
+}
+
+bool ViewRenderer::prepare(View& view, double scale, double alpha) {
     if (!(scale > 0)) {
         scale = 1;
     }
@@ -200,9 +206,17 @@ Rect ViewRenderer::render(cairo_t* cr, View& view, double scale, double alpha, M
     changed_ = {};
     for (const Rect& r : changedAreas_)
         changed_ = unite(changed_, r);
+    return everything;
+}
 
+void ViewRenderer::paint(cairo_t* cr, View& view, double scale, Mode mode) {
+    if (!(scale > 0)) {
+        scale = 1;
+    }
+    const Rect bounds = view.bounds();
+    const double alpha = lastAlpha_;
     if (mode == Mode::Everything ? isEmpty(bounds) : changedAreas_.empty()) {
-        return changed_;
+        return;
     }
     cairo_save(cr);
     cairo_new_path(cr);
@@ -238,7 +252,6 @@ Rect ViewRenderer::render(cairo_t* cr, View& view, double scale, double alpha, M
         cairo_paint(cr);
     }
     cairo_restore(cr);
-    return changed_;
 }
 
 }  // namespace lm

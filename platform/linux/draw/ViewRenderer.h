@@ -36,6 +36,13 @@ class ViewRenderer {
     // area and then scaled by the alpha, which gives the same pixels). Returns changedArea().
     Rect render(cairo_t* cr, View& view, double scale, double alpha, Mode mode = Mode::Everything);
 
+    // render() in two steps, for a host that sizes its target by what changed: prepare()
+    // runs the layout, redraws the static content if needed and works out changedAreas()
+    // (true when that is everything: a display pass, a new size, scale or alpha); paint()
+    // then paints as render() does, at the alpha prepare() was given.
+    bool prepare(View& view, double scale, double alpha);
+    void paint(cairo_t* cr, View& view, double scale, Mode mode);
+
     // The part of the view (points, grown to whole pixels at the last scale) that differs
     // from the previous render: old and new places of every layer that moved or changed,
     // or the whole bounds after a display pass or a change of size, scale or alpha.

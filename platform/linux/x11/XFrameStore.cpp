@@ -125,14 +125,6 @@ void XFrameStore::free() {
     serverReading_ = false;
 }
 
-void XFrameStore::fit(int width, int height) {
-    const std::size_t needed =
-        std::size_t(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width)) *
-        std::size_t(height);
-    if (capacity_ > needed)
-        free();
-}
-
 void XFrameStore::waitForServer() {
     if (!serverReading_)
         return;
@@ -204,11 +196,7 @@ unsigned int XFrameStore::upload(const std::vector<Rect>& areas) {
         serverReading_ = true;
         return lastPut_;
     }
-    if (!windowSurface_)
-        windowSurface_.reset(cairo_xcb_surface_create(c, window_, visual_, width, height));
-    else
-        cairo_xcb_surface_set_size(windowSurface_.get(), width, height);
-    CairoContext out(cairo_create(windowSurface_.get()));
+    CairoContext out(cairo_create(windowSurface(width, height)));
     cairo_set_operator(out.get(), CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(out.get(), image_.get(), 0, 0);
     // One upload per area: the pixels between changes far apart stay where they are.
@@ -220,6 +208,26 @@ unsigned int XFrameStore::upload(const std::vector<Rect>& areas) {
     cairo_surface_flush(windowSurface_.get());
     // Four bytes that tell the number of a request after cairo's.
     return xcb_no_operation(c).sequence;
+}
+
+void XFrameStore::send(cairo_surface_t* image, int x, int y) {
+    cairo_surface_flush(image);
+    CairoContext out(cairo_create(windowSurface(windowWidth_, windowHeight_)));
+    cairo_set_operator(out.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(out.get(), image, x, y);
+    cairo_rectangle(out.get(), x, y, cairo_image_surface_get_width(image),
+                    cairo_image_surface_get_height(image));
+    cairo_fill(out.get());
+    out.reset();
+    cairo_surface_flush(windowSurface_.get());
+}
+
+cairo_surface_t* XFrameStore::windowSurface(int width, int height) {
+    if (!windowSurface_)
+        windowSurface_.reset(cairo_xcb_surface_create(x_.get(), window_, visual_, width, height));
+    else
+        cairo_xcb_surface_set_size(windowSurface_.get(), width, height);
+    return windowSurface_.get();
 }
 
 }  // namespace lm

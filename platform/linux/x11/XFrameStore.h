@@ -17,13 +17,13 @@ namespace lm {
 // when it made an event: events carry the low 16 bits of the last request carried out.
 bool madeBefore(std::uint16_t eventSequence, unsigned int request);
 
-// The client-side pixels of one window and their way to the server. The memory only grows
-// while frames change size (an animation reserves its largest frame first), so a frame of a
-// new size draws into pages already there instead of new ones. Where the server offers
-// MIT-SHM and the memory is large, it is a shared segment: big uploads (whole frames) are
-// read by the server in place instead of going through the socket. Small uploads, as the
-// changed numbers once a second, go through the socket from the same pixels, so they never
-// cause a completion event and never wait for one.
+// The memory a window's whole frames are drawn in, and their way to the server. It only
+// grows while frames change size (an animation reserves its larger end first), so a frame
+// of a new size draws into pages already there instead of new ones; the owner gives it
+// back when no whole frame is coming. Where the server offers MIT-SHM and the memory is
+// large, it is a shared segment that the server reads in place, so whole frames do not go
+// through the socket. Small uploads, as the changed numbers once a second, go through the
+// socket, so they never cause a completion event and never wait for one.
 class XFrameStore {
   public:
     // For `window` of `depth` bits on the connection's screen.
@@ -43,18 +43,19 @@ class XFrameStore {
     // last request it made (0 when it sent nothing): an Expose the server made before that
     // request is painted over by what was sent.
     unsigned int upload(const std::vector<Rect>& areas);
-    // Gives the memory back when it is larger than a `width` x `height` frame needs.
-    void fit(int width, int height);
-
-    // Bytes of the memory, and whether it is shared with the server (measurements, tests).
-    std::size_t capacityBytes() const { return capacity_; }
-    bool shared() const { return segment_ != 0; }
+    // The window's size now, and a small image of its own sent to it at (x, y) through
+    // the socket.
+    void setWindowSize(int width, int height) { windowWidth_ = width, windowHeight_ = height; }
+    void send(cairo_surface_t* image, int x, int y);
+    // Gives the memory back; the next image() makes new.
+    void release() { free(); }
 
   private:
     bool shmUsable();
     bool allocate(std::size_t bytes, int stride);
     void free();
     void waitForServer();
+    cairo_surface_t* windowSurface(int width, int height);
     bool onEvent(const xcb_generic_event_t* event);
 
     XConnection& x_;
@@ -76,6 +77,7 @@ class XFrameStore {
     unsigned int lastPut_ = 0;
     CairoSurface image_;
     CairoSurface windowSurface_;
+    int windowWidth_ = 1, windowHeight_ = 1;
     XConnection::Subscription subscription_;
 };
 

@@ -419,8 +419,7 @@ void XPanelWindow::animate(const Rect& toFrame, double toViewAlpha, double durat
                            std::move(completion)};
     // Every frame on the way draws into the memory of the larger end.
     const GlobalSpace::PixelRect to = space_.toX(toFrame);
-    if (store_->reserve(std::max(pixels_.width, to.width), std::max(pixels_.height, to.height)))
-        fullRedraw_ = true;
+    store_->reserve(std::max(pixels_.width, to.width), std::max(pixels_.height, to.height));
     animationTimer_ = SourceId(g_timeout_add_full(G_PRIORITY_DEFAULT, kAnimationStepMs,
                                                   &XPanelWindow::stepAnimation, this, nullptr));
     // Without translucency the view appears or goes as the animation starts.
@@ -464,7 +463,7 @@ gboolean XPanelWindow::stepAnimation(gpointer data) {
 }
 
 void XPanelWindow::settleMemory() {
-    store_->fit(pixels_.width, pixels_.height);
+    store_->release();
     // The frames' drawing freed blocks all over the heap; its free top goes back to the
     // system instead of staying resident for as long as the panel stays as it is.
     malloc_trim(0);
@@ -608,57 +607,66 @@ bool XPanelWindow::needsRedraw() const {
            !(viewInWindow(view_, frame_) == drawnViewFrame_) || layerSignature() != drawnSignature_;
 }
 
-cairo_surface_t* XPanelWindow::frameImage() {
-    const int width = pixels_.width, height = pixels_.height;
-    if (store_->reserve(width, height) || width != drawnWidth_ || height != drawnHeight_)
-        fullRedraw_ = true;
-    drawnWidth_ = width;
-    drawnHeight_ = height;
-    return store_->image(width, height);
+void XPanelWindow::drawWhole(double alpha, const Rect& placed) {
+    const double s = space_.scale;
+    cairo_surface_t* buffer = store_->image(pixels_.width, pixels_.height);
+    if (!buffer)
+        return;
+    CairoContext cr(cairo_create(buffer));
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr.get());
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+    if (alpha > 0) {
+        cairo_scale(cr.get(), s, s);
+        cairo_translate(cr.get(), placed.x, placed.y);
+        renderer_.paint(cr.get(), view_, s, ViewRenderer::Mode::Everything);
+    }
+    cr.reset();
+    if (!composited())
+        updateOutline(buffer, alpha > 0, true);
+    const unsigned int sent =
+        store_->upload({{0, 0, double(pixels_.width), double(pixels_.height)}});
+    if (sent != 0)
+        wholeUploaded_ = sent;
 }
 
 void XPanelWindow::redraw() {
     if (!mapped_)
         return;
-    cairo_surface_t* buffer = frameImage();
-    if (!buffer)
-        return;
     const double s = space_.scale;
     const double alpha = shownAlpha();
     const Rect placed = viewInWindow(view_, frame_);
+    const int width = pixels_.width, height = pixels_.height;
+    store_->setWindowSize(width, height);
 
-    CairoContext cr(cairo_create(buffer));
-    bool all = fullRedraw_ || (alpha <= 0 && drawnAlpha_ > 0) ||
-               (alpha > 0 && (drawnAlpha_ <= 0 || !(placed == drawnViewFrame_)));
-    std::vector<Rect> damage;  // pixels
+    const bool everything = alpha > 0 && renderer_.prepare(view_, s, alpha);
+    const bool all = fullRedraw_ || everything || width != drawnWidth_ || height != drawnHeight_ ||
+                     (alpha <= 0 && drawnAlpha_ > 0) ||
+                     (alpha > 0 && (drawnAlpha_ <= 0 || !(placed == drawnViewFrame_)));
     if (all) {
-        cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
-        cairo_paint(cr.get());
-        cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
-    }
-    if (alpha > 0) {
-        cairo_scale(cr.get(), s, s);
-        cairo_translate(cr.get(), placed.x, placed.y);
-        renderer_.render(cr.get(), view_, s, alpha,
-                         all ? ViewRenderer::Mode::Everything : ViewRenderer::Mode::ChangedOnly);
-        if (!all) {
-            for (const Rect& area : renderer_.changedAreas()) {
-                const double x0 = std::floor((placed.x + area.x) * s);
-                const double y0 = std::floor((placed.y + area.y) * s);
-                const double x1 = std::ceil((placed.x + area.maxX()) * s);
-                const double y1 = std::ceil((placed.y + area.maxY()) * s);
-                damage.push_back({x0, y0, x1 - x0, y1 - y0});
-            }
+        drawWhole(alpha, placed);
+    } else if (alpha > 0) {
+        // Each changed area is drawn into an image of its own and sent as it is: between
+        // animations no image of the whole window is kept.
+        for (const Rect& area : renderer_.changedAreas()) {
+            const int x0 = std::max(0, int(std::floor((placed.x + area.x) * s)));
+            const int y0 = std::max(0, int(std::floor((placed.y + area.y) * s)));
+            const int x1 = std::min(width, int(std::ceil((placed.x + area.maxX()) * s)));
+            const int y1 = std::min(height, int(std::ceil((placed.y + area.maxY()) * s)));
+            if (x1 <= x0 || y1 <= y0)
+                continue;
+            CairoSurface piece(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0));
+            CairoContext cr(cairo_create(piece.get()));
+            cairo_translate(cr.get(), -x0, -y0);
+            cairo_scale(cr.get(), s, s);
+            cairo_translate(cr.get(), placed.x, placed.y);
+            renderer_.paint(cr.get(), view_, s, ViewRenderer::Mode::ChangedOnly);
+            cr.reset();
+            store_->send(piece.get(), x0, y0);
         }
     }
-    cr.reset();
-    if (all)
-        damage.assign(1, {0, 0, double(pixels_.width), double(pixels_.height)});
-    if (!composited())
-        updateOutline(buffer, alpha > 0, all);
-    const unsigned int sent = store_->upload(damage);
-    if (all && sent != 0)
-        wholeUploaded_ = sent;
+    drawnWidth_ = width;
+    drawnHeight_ = height;
     drawnAlpha_ = alpha;
     drawnViewFrame_ = placed;
     drawnSignature_ = layerSignature();

@@ -25,9 +25,11 @@ namespace lm {
 // An override-redirect window that hosts one view. The window is the content: the view
 // sits at its frame in the window's space (origin bottom-left, y up) and only the part of
 // it inside the window is visible, so the window's enter, leave and press events are the
-// view's tracking area. Drawing goes into a client-side back buffer; only the area that
-// changed is sent to the server. Changes to the view are picked up at the end of the
-// main-loop pass that made them, so a burst of changes costs one redraw.
+// view's tracking area. Whole frames (a new size, placement or opacity, an expose) are
+// drawn into a frame store kept only through an animation; between them each changed area
+// is drawn into an image of its own and only that is sent. Changes to the view are picked
+// up at the end of the main-loop pass that made them, so a burst of changes costs one
+// redraw.
 //
 // Translucency needs a compositing manager. Without one the window is cut to the opaque
 // part of what it shows (X Shape), drawn fully opaque while the view shows at all, and
@@ -100,8 +102,8 @@ class XPanelWindow final : public PanelWindow {
     bool onEvent(const xcb_generic_event_t* event);
     bool needsRedraw() const;
     void redraw();
-    // The image to draw the current frame into; a new size or new memory draws it whole.
-    cairo_surface_t* frameImage();
+    // Draws the whole window into the frame store and sends it.
+    void drawWhole(double alpha, const Rect& placed);
     std::uint64_t layerSignature() const;
 
 

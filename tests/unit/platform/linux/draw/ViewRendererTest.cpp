@@ -165,6 +165,40 @@ TEST_F(ViewRendererTest, ChangedOnlyLeavesTheRestOfTheTarget) {
     EXPECT_FALSE(test::near(repainted, {255, 0, 0, 255})) << repainted;
 }
 
+// A host that draws each changed area into an image of its own gets there the pixels a
+// whole new drawing of the view gives.
+TEST_F(ViewRendererTest, ChangedAreasPaintedIntoPiecesMatchAWholeDrawing) {
+    view.setMetrics(demonstrationMetrics());
+    render();
+    Metrics next = demonstrationMetrics();
+    next.cpu = 0.88;
+    next.down = 123456;
+    view.setMetrics(next);
+    EXPECT_FALSE(renderer.prepare(view, 2, 1));
+    ASSERT_GE(renderer.changedAreas().size(), 2u);
+
+    CairoSurface whole(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1120, 258));
+    CairoContext wholeCr(cairo_create(whole.get()));
+    cairo_scale(wholeCr.get(), 2, 2);
+    ViewRenderer().render(wholeCr.get(), view, 2, 1);
+    cairo_surface_flush(whole.get());
+    for (const Rect& area : renderer.changedAreas()) {
+        const int x0 = int(area.x * 2), y0 = int(area.y * 2);
+        const int w = int(area.width * 2), h = int(area.height * 2);
+        CairoSurface piece(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+        CairoContext pieceCr(cairo_create(piece.get()));
+        cairo_translate(pieceCr.get(), -x0, -y0);
+        cairo_scale(pieceCr.get(), 2, 2);
+        renderer.paint(pieceCr.get(), view, 2, ViewRenderer::Mode::ChangedOnly);
+        cairo_surface_flush(piece.get());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_TRUE(
+                    test::near(pixelAt(piece.get(), x, y), pixelAt(whole.get(), x0 + x, y0 + y), 0))
+                    << "at " << x0 + x << "," << y0 + y;
+    }
+}
+
 // Changes far apart are separate areas, repainted as such: what lies between them keeps
 // its pixels, and each area covers its own layers' old and new places.
 TEST_F(ViewRendererTest, ChangesFarApartAreSeparateAreas) {
