@@ -174,14 +174,18 @@ std::unique_ptr<PlatformApplication> openPlatformApplication(const Environment& 
     // session bus, and a bus that never answers would hold the start there. Set before any
     // thread starts, so no other thread reads the environment meanwhile.
     g_setenv("GIO_USE_VFS", "local", TRUE);
+    // Nor does it need any of GIO's loadable modules (GVfs's client, dconf's settings
+    // backend, the remote volume monitor): without this the first file object loads every
+    // module that offers a file system, GVfs's among them, with its libraries.
+    g_setenv("GIO_MODULE_DIR", "", TRUE);
     // The dialogs draw no OpenGL. Without this GTK probes GLX when it opens the display,
     // and Mesa's GLX crashes when the X server goes away during that probe.
     g_setenv("GDK_GL", "disable", TRUE);
-    // Fontconfig reads its configuration while the display and the bus answer, instead of
-    // when the HUD is made, which the tray icon's registration waits for.
     // One malloc arena for every thread: the sampler's few small blocks a second do not
     // need an arena of their own, which kept some 200 KB of its own pages resident.
     mallopt(M_ARENA_MAX, 1);
+    // Fontconfig reads its configuration while the display and the bus answer, instead of
+    // when the HUD is made, which the tray icon's registration waits for.
     startFontSetup();
     std::shared_ptr<SessionBus> bus = SessionBus::shared(environment);
     auto signals = std::make_unique<QuitSignals>();

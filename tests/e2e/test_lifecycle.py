@@ -185,9 +185,18 @@ def self_test_end(server):
             return
 
 
+def maps(pid, fragment):
+    with open("/proc/%d/maps" % pid) as mapped:
+        return fragment in mapped.read()
+
+
 def maps_toolkit(pid):
-    with open("/proc/%d/maps" % pid) as maps:
-        return "libgtk-3" in maps.read()
+    return maps(pid, "libgtk-3")
+
+
+# GIO's loadable modules (GVfs's client among them, where GVfs is installed) are of no use
+# to the program, also not to the dialogs.
+GIO_MODULES = "/gio/modules/"
 
 
 def display_lost(folder):
@@ -211,6 +220,8 @@ def display_lost(folder):
                                                   check_status=False).strip(), 10),
                       "display lost: the About panel did not open")
                 check(maps_toolkit(app.proc.pid), "the About panel showed, but the toolkit is not mapped")
+            check(not maps(app.proc.pid, GIO_MODULES),
+                  "a GIO module is loaded (About panel %s)" % ("open" if about else "closed"))
             pump(0.3)
             server.process.kill()
             server.process.wait()

@@ -134,45 +134,22 @@ bool KeyFileSettings::update(const std::function<bool(GKeyFile*)>& change) {
 void KeyFileSettings::setChangedHandler(std::function<void()> handler) {
     changed_ = std::move(handler);
     if (!changed_) {
-        if (monitor_) {
-            g_signal_handler_disconnect(monitor_.get(), monitorHandler_);
-            g_file_monitor_cancel(monitor_.get());
-        }
-        monitor_.reset();
+        watch_.reset();
         return;
     }
-    if (monitor_)
+    if (watch_)
         return;
-    // GLib watches a file through its folder; a folder that does not exist yet is looked for
-    // again every few seconds, which would wake the idle program. The folder is made first
-    // (as a save would make it), and without it nothing is watched.
+    // The folder is watched; one that does not exist yet is made first (as a save would make
+    // it), and without it nothing is watched.
     if (g_mkdir_with_parents(directory_.c_str(), 0700) != 0) {
         g_debug("settings not watched: %s: %s", directory_.c_str(), std::strerror(errno));
         return;
     }
-    ObjectPtr<GFile> file(g_file_new_for_path(file_.c_str()));
-    // WATCH_MOVES reports the atomic save (a rename onto the file) as one event.
-    monitor_.reset(g_file_monitor_file(file.get(), G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr));
-    if (monitor_)
-        monitorHandler_ = g_signal_connect(monitor_.get(), "changed",
-                                           G_CALLBACK(&KeyFileSettings::onFileChanged), this);
-}
-
-void KeyFileSettings::onFileChanged(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent event,
-                                    gpointer self) {
-    switch (event) {
-        case G_FILE_MONITOR_EVENT_CHANGES_DONE_HINT:
-        case G_FILE_MONITOR_EVENT_DELETED:
-        case G_FILE_MONITOR_EVENT_CREATED:
-        case G_FILE_MONITOR_EVENT_MOVED_IN:
-        case G_FILE_MONITOR_EVENT_RENAMED:
-            break;
-        default:
-            return;
-    }
-    auto* settings = static_cast<KeyFileSettings*>(self);
-    if (settings->changed_)
-        settings->changed_();
+    const std::string name = file_.substr(directory_.size() + 1);
+    watch_ = FileWatch::start(directory_, name, [this] {
+        if (changed_)
+            changed_();
+    });
 }
 
 std::unique_ptr<Settings> makeUserSettings(const Environment& environment) {

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "platform/Environment.h"
 #include "platform/Settings.h"
 #include "platform/linux/GLibHandles.h"
-#include "platform/linux/GLibHandles.h"
+#include "platform/linux/desktop/FileWatch.h"
 
 namespace lm {
 
@@ -29,7 +30,8 @@ class KeyFileSettings final : public Settings {
     std::optional<std::string> stringForKey(const std::string& key) const override;
     bool setString(const std::string& key, const std::string& value) override;
     bool removeKey(const std::string& key) override;
-    // Watches the file alone (not its folder), so nothing wakes while nothing changes.
+    // Watches the file's folder, which holds nothing else, so nothing wakes while nothing
+    // changes; a save by anyone (a rename onto the file), a removal or a creation is told.
     void setChangedHandler(std::function<void()> handler) override;
 
     const std::string& filePath() const { return file_; }
@@ -39,8 +41,6 @@ class KeyFileSettings final : public Settings {
     bool update(const std::function<bool(GKeyFile*)>& change);
     // The stored keys; null when the file is missing or is no key file.
     KeyFilePtr read() const;
-    static void onFileChanged(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent event,
-                              gpointer self);
     // The one way problems with the file are told: a line on the diagnostics sink, each
     // distinct reason once per run, so a toggle that keeps failing does not repeat itself.
     void tell(const std::string& line) const;
@@ -50,8 +50,7 @@ class KeyFileSettings final : public Settings {
     TextSink& diagnostics_;
     mutable std::set<std::string> told_;
     std::function<void()> changed_;
-    ObjectPtr<GFileMonitor> monitor_;
-    gulong monitorHandler_ = 0;
+    std::unique_ptr<FileWatch> watch_;
 };
 
 // $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config.

@@ -1,5 +1,6 @@
 #include "platform/linux/draw/CairoGraphics.h"
 
+#include <hb.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -35,12 +36,13 @@ void configure(PangoContext* context) {
     pango_context_set_round_glyph_positions(context, FALSE);
 }
 
-PangoLayoutHandle makeLayout(PangoContext* context, const std::string& text,
-                             const TextAttributes& attributes) {
-    PangoLayoutHandle layout(pango_layout_new(context));
-    PangoFontDescriptionHandle d = describe(attributes.font);
-    pango_layout_set_font_description(layout.get(), d.get());
+// The font, tabular digits and letter spacing as attributes over the whole text.
+PangoAttrListHandle textAttributes(const TextAttributes& attributes, bool withFont) {
     PangoAttrListHandle list(pango_attr_list_new());
+    if (withFont) {
+        PangoFontDescriptionHandle d = describe(attributes.font);
+        pango_attr_list_insert(list.get(), pango_attr_font_desc_new(d.get()));
+    }
     if (attributes.font.monospacedDigits) {
         pango_attr_list_insert(list.get(), pango_attr_font_features_new("tnum"));
     }
@@ -48,9 +50,27 @@ PangoLayoutHandle makeLayout(PangoContext* context, const std::string& text,
         pango_attr_list_insert(list.get(), pango_attr_letter_spacing_new(static_cast<int>(
                                                std::lround(*attributes.kern * PANGO_SCALE))));
     }
-    pango_layout_set_attributes(layout.get(), list.get());
-    pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
-    return layout;
+    return list;
+}
+
+// Grows `into` to take in `r` moved right by dx, as a layout line joins its runs' rectangles.
+void unite(PangoRectangle& into, const PangoRectangle& r, int dx) {
+    const int x = std::min(into.x, dx + r.x);
+    into.width = std::max(into.x + into.width, dx + r.x + r.width) - x;
+    into.x = x;
+    const int y = std::min(into.y, r.y);
+    into.height = std::max(into.y + into.height, r.y + r.height) - y;
+    into.y = y;
+}
+
+// The same for ink, where a rectangle without area takes no part.
+void uniteInk(PangoRectangle& into, const PangoRectangle& r, int dx) {
+    if (into.width == 0 || into.height == 0) {
+        into = r;
+        into.x += dx;
+    } else if (r.width != 0 && r.height != 0) {
+        unite(into, r, dx);
+    }
 }
 
 void setSource(cairo_t* cr, const Color& c) {
@@ -84,53 +104,161 @@ void appendPath(cairo_t* cr, const Path& path) {
 
 }  // namespace
 
+PangoLayoutHandle makeTextLayout(PangoContext* context, const std::string& text,
+                                 const TextAttributes& attributes) {
+    PangoLayoutHandle layout(pango_layout_new(context));
+    PangoFontDescriptionHandle d = describe(attributes.font);
+    pango_layout_set_font_description(layout.get(), d.get());
+    PangoAttrListHandle list = textAttributes(attributes, false);
+    pango_layout_set_attributes(layout.get(), list.get());
+    pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
+    return layout;
+}
+
 void startFontSetup() {
     // Making the thread's default font map is what starts the set-up thread.
     (void)pango_cairo_font_map_get_default();
+}
+
+ShapedText::ShapedText(PangoContext* context, const std::string& text,
+                       const TextAttributes& attributes) {
+    if (!text.empty()) {
+        const int spacing =
+            attributes.kern ? static_cast<int>(std::lround(*attributes.kern * PANGO_SCALE)) : 0;
+        // The letter spacing goes in by hand below, not as an attribute.
+        PangoAttrListHandle list = textAttributes({attributes.font, attributes.color, {}}, true);
+        if (setRuns(context, text, list.get(), spacing))
+            return;
+        runs_.clear();
+    }
+    layout_ = makeTextLayout(context, text, attributes);
+    pango_layout_get_extents(layout_.get(), &ink_, &logical_);
+}
+
+bool ShapedText::setRuns(PangoContext* context, const std::string& text,
+                         PangoAttrList* attributes, int letterSpacing) {
+    const int length = static_cast<int>(text.size());
+    GList* items = pango_itemize(context, text.data(), 0, length, attributes, nullptr);
+    std::vector<PangoItemHandle> owned;
+    for (GList* l = items; l != nullptr; l = l->next)
+        owned.emplace_back(static_cast<PangoItem*>(l->data));
+    g_list_free(items);
+    // A layout moves letter spacing across the joins of runs and takes it off the line's
+    // ends; within one run that leaves the spacing between its characters alone.
+    if (letterSpacing != 0 && owned.size() != 1)
+        return false;
+    const PangoShapeFlags flags = pango_context_get_round_glyph_positions(context)
+                                      ? PANGO_SHAPE_ROUND_POSITIONS
+                                      : PANGO_SHAPE_NONE;
+    // The line's rectangles with the baseline at 0, as pango's layout lines join their runs.
+    PangoRectangle ink{};
+    PangoRectangle logical{};
+    int x = 0;
+    for (PangoItemHandle& item : owned) {
+        // Right-to-left runs are shown in another order than they come; a layout does that.
+        if (item->analysis.level % 2 != 0 || item->analysis.font == nullptr)
+            return false;
+        PangoGlyphStringHandle glyphs(pango_glyph_string_new());
+        pango_shape_with_flags(text.data() + item->offset, item->length, text.data(), length,
+                               &item->analysis, glyphs.get(), flags);
+        if (letterSpacing != 0) {
+            std::vector<PangoLogAttr> breaks(static_cast<std::size_t>(item->num_chars) + 1);
+            pango_get_log_attrs(text.data(), length, -1, item->analysis.language, breaks.data(),
+                                static_cast<int>(breaks.size()));
+            PangoGlyphItem spaced{item.get(), glyphs.get(), 0, 0, 0};
+            pango_glyph_item_letter_space(&spaced, text.data(), breaks.data(), letterSpacing);
+        }
+        PangoRectangle runInk;
+        PangoRectangle runLogical;
+        pango_glyph_string_extents(glyphs.get(), item->analysis.font, &runInk, &runLogical);
+        uniteInk(ink, runInk, x);
+        unite(logical, runLogical, x);
+        runs_.push_back({std::move(item), std::move(glyphs), x});
+        x += runLogical.width;
+    }
+    if (runs_.empty())
+        return false;
+    // In the layout's coordinates: its one line starts at the top left.
+    baseline_ = -logical.y;
+    ink_ = ink;
+    ink_.y += baseline_;
+    logical_ = {0, 0, logical.width, logical.height};
+    return true;
+}
+
+void ShapedText::show(cairo_t* cr) const {
+    if (layout_) {
+        pango_cairo_show_layout(cr, layout_.get());
+        return;
+    }
+    double x = 0;
+    double y = 0;
+    if (cairo_has_current_point(cr))
+        cairo_get_current_point(cr, &x, &y);
+    // Each run from the point a layout's renderer would give it: the same sums, the same
+    // glyph positions to the last bit.
+    const double baseline = y + baseline_ / double(PANGO_SCALE);
+    for (const Run& run : runs_) {
+        cairo_move_to(cr, x + run.x / double(PANGO_SCALE), baseline);
+        pango_cairo_show_glyph_string(cr, run.item->analysis.font, run.glyphs.get());
+    }
+    cairo_move_to(cr, x, y);
 }
 
 // The thread's default font map: every PangoText of the thread shares its fonts and
 // fontsets, so the view's layers and the renderer load each face once.
 PangoText::PangoText()
     : context_(pango_font_map_create_context(pango_cairo_font_map_get_default())) {
+    // Nothing is loaded here: fontconfig's set-up has been running since startFontSetup(),
+    // and the first text measured waits for what is left of it. Loading a face now would make
+    // whatever comes next (the tray icon's registration) wait for fontconfig too, and match
+    // a face the view never uses.
     configure(context_.get());
-    // Loading a face starts fontconfig, the costliest step of all text work. Doing it here
-    // makes the fonts ready when the view is made, as a platform font object would be, so
-    // the first sample shown does not pay for it.
-    PangoFontDescriptionHandle d = describe(FontDesc{});
-    PangoFontHandle warm(pango_context_load_font(context_.get(), d.get()));
 }
 
-PangoLayoutHandle PangoText::layout(const std::string& text,
-                                    const TextAttributes& attributes) const {
-    return makeLayout(context_.get(), text, attributes);
+std::shared_ptr<const ShapedText> PangoText::line(const std::string& text,
+                                                  const TextAttributes& attributes) const {
+    return std::make_shared<const ShapedText>(context_.get(), text, attributes);
 }
 
-PangoLayoutHandle PangoText::shaped(const std::string& text, const FontDesc& font) const {
+std::shared_ptr<const ShapedText> PangoText::shaped(const std::string& text,
+                                                    const FontDesc& font) const {
     auto hit = std::find_if(shaped_.begin(), shaped_.end(), [&](const Shaped& s) {
         return s.font == font && s.text == text;
     });
     if (hit == shaped_.end()) {
         if (shaped_.size() >= kMaxShaped)
             shaped_.pop_back();
-        PangoLayoutHandle made = makeLayout(context_.get(), text, {font, Color::black(), {}});
-        // Lines are built (and the text shaped) on the first question about them.
-        pango_layout_get_extents(made.get(), nullptr, nullptr);
+        auto made = std::make_shared<const ShapedText>(context_.get(), text,
+                                                       TextAttributes{font, Color::black(), {}});
         shaped_.insert(shaped_.begin(), Shaped{text, font, std::move(made)});
     } else {
         std::rotate(shaped_.begin(), hit, hit + 1);
     }
-    return PangoLayoutHandle(PANGO_LAYOUT(g_object_ref(shaped_.front().layout.get())));
+    return shaped_.front().line;
 }
 
 FontMetrics PangoText::metrics(const FontDesc& font) const {
-    PangoFontDescriptionHandle d = describe(font);
-    PangoFontMetricsHandle m(pango_context_get_metrics(context_.get(), d.get(), nullptr));
-    const double ascent = pango_font_metrics_get_ascent(m.get()) / double(PANGO_SCALE);
-    const double descent = pango_font_metrics_get_descent(m.get()) / double(PANGO_SCALE);
-    const double height = pango_font_metrics_get_height(m.get()) / double(PANGO_SCALE);
-    // Pango's height is the font's ascent + descent + line gap; the gap is the leading.
-    const double leading = height > ascent + descent ? height - ascent - descent : 0;
+    // The face's own extents at the size (harfbuzz's scale is the size in Pango units): what
+    // pango's font metrics start from, like a platform font's ascender and descender, without
+    // the sample sentence pango lays out for its metrics. The face is the one a digit is set
+    // in, so no other fontset is made.
+    PangoAttrListHandle list = textAttributes({font, Color::black(), {}}, true);
+    GList* items = pango_itemize(context_.get(), "0", 0, 1, list.get(), nullptr);
+    hb_font_extents_t e{};
+    bool found = false;
+    if (items != nullptr) {
+        auto* item = static_cast<PangoItem*>(items->data);
+        if (item->analysis.font != nullptr)
+            found = hb_font_get_h_extents(pango_font_get_hb_font(item->analysis.font), &e);
+    }
+    g_list_free_full(items, [](gpointer item) { pango_item_free(static_cast<PangoItem*>(item)); });
+    if (!found)
+        return {};
+    const double ascent = e.ascender / double(PANGO_SCALE);
+    const double descent = -e.descender / double(PANGO_SCALE);
+    // The line gap is the leading.
+    const double leading = e.line_gap > 0 ? e.line_gap / double(PANGO_SCALE) : 0;
     return {ascent, -descent, leading};
 }
 
@@ -141,10 +269,7 @@ double CairoTextMeasurer::width(const std::string& text, const FontDesc& font) c
     Key key{text, font.pointSize, static_cast<int>(font.weight), font.monospacedDigits};
     if (auto it = widths_.find(key); it != widths_.end())
         return it->second;
-    PangoLayoutHandle layout = text_->shaped(text, font);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout.get(), nullptr, &logical);
-    const double width = logical.width / double(PANGO_SCALE);
+    const double width = text_->shaped(text, font)->logical().width / double(PANGO_SCALE);
     if (widths_.size() >= kMaxCachedWidths)
         widths_.clear();
     widths_.emplace(std::move(key), width);
@@ -209,13 +334,13 @@ void CairoCanvas::fillRoundedRect(const Rect& rect, double xRadius, double yRadi
 
 void CairoCanvas::drawText(const std::string& text, Point topLeft,
                            const TextAttributes& attributes) {
-    PangoLayoutHandle layout = attributes.kern && *attributes.kern != 0
-                                   ? text_->layout(text, attributes)
-                                   : text_->shaped(text, attributes.font);
+    std::shared_ptr<const ShapedText> line = attributes.kern && *attributes.kern != 0
+                                                 ? text_->line(text, attributes)
+                                                 : text_->shaped(text, attributes.font);
     cairo_new_path(cr_);
     cairo_move_to(cr_, topLeft.x, topLeft.y);
     setSource(cr_, attributes.color);
-    pango_cairo_show_layout(cr_, layout.get());
+    line->show(cr_);
 }
 
 CairoTextLayer::CairoTextLayer(std::shared_ptr<const PangoText> text) : text_(std::move(text)) {}
@@ -228,10 +353,9 @@ CairoTextLayer::Contents CairoTextLayer::contents() {
         return {surface_.get(), extent_};
     }
     const double s = contentsScale() > 0 ? contentsScale() : 1;
-    PangoLayoutHandle layout = text_->shaped(*string(), font());
-    PangoRectangle ink;
-    PangoRectangle logical;
-    pango_layout_get_extents(layout.get(), &ink, &logical);
+    std::shared_ptr<const ShapedText> line = text_->shaped(*string(), font());
+    const PangoRectangle& ink = line->ink();
+    const PangoRectangle& logical = line->logical();
     // The surface covers the glyphs' ink as well as the line box, on whole pixels.
     auto px = [](int units) { return units / double(PANGO_SCALE); };
     const double x0 = std::min(px(ink.x), px(logical.x));
@@ -249,7 +373,7 @@ CairoTextLayer::Contents CairoTextLayer::contents() {
     cairo_scale(cr.get(), s, s);
     cairo_translate(cr.get(), -left, -top);
     setSource(cr.get(), foregroundColor());
-    pango_cairo_show_layout(cr.get(), layout.get());
+    line->show(cr.get());
     cairo_surface_flush(surface_.get());
 
     rendered_ = true;

@@ -18,20 +18,61 @@ namespace lm {
 // and returns at once; the first text work on this thread later waits only for what is left.
 void startFontSetup();
 
+// A PangoLayout of the text with the font, tabular digits and letter spacing.
+PangoLayoutHandle makeTextLayout(PangoContext* context, const std::string& text,
+                                 const TextAttributes& attributes);
+
+// One line of text, shaped once: measured and drawn exactly as a one-line PangoLayout would
+// be. A PangoLayout asks each of its fonts for their metrics whenever it builds its lines, and
+// the first time per font pango works those out by laying out a whole sample sentence in a
+// context of its own: another fontconfig match and sort, two more threads, about a third of
+// all the text work of a first drawing. A left-to-right line without letter spacing is set
+// here from pango's items and glyphs, which need none of it; right-to-left runs, letter
+// spacing over several runs and the empty string keep a PangoLayout.
+class ShapedText {
+  public:
+    ShapedText(PangoContext* context, const std::string& text, const TextAttributes& attributes);
+    // In Pango units, the origin at the text's top left, as a layout's extents.
+    const PangoRectangle& ink() const { return ink_; }
+    const PangoRectangle& logical() const { return logical_; }
+    // Draws the text with its top left at the current point (the origin without one).
+    void show(cairo_t* cr) const;
+    // Whether the text needed a PangoLayout after all.
+    bool usesLayout() const { return layout_ != nullptr; }
+    std::size_t runCount() const { return runs_.size(); }
+
+  private:
+    struct Run {
+        PangoItemHandle item;
+        PangoGlyphStringHandle glyphs;
+        int x = 0;  // from the line's start, Pango units
+    };
+    bool setRuns(PangoContext* context, const std::string& text, PangoAttrList* attributes,
+                 int letterSpacing);
+
+    std::vector<Run> runs_;
+    PangoLayoutHandle layout_;
+    PangoRectangle ink_{};
+    PangoRectangle logical_{};
+    int baseline_ = 0;  // from the top, Pango units
+};
+
 // Text set with pango on cairo: the system font is Inter (sans-serif when it is missing),
 // sized in points, tabular digits through the "tnum" feature. Glyph positions and metrics are
 // not hinted or rounded, so a measured width is exact and the same at every scale.
 class PangoText {
   public:
     PangoText();
-    // A layout of one line of text, for measuring and for drawing at any transformation;
-    // kern adds that many points between characters.
-    PangoLayoutHandle layout(const std::string& text, const TextAttributes& attributes) const;
+    // A line of text, for measuring and for drawing at any transformation; kern adds that
+    // many points between characters.
+    std::shared_ptr<const ShapedText> line(const std::string& text,
+                                           const TextAttributes& attributes) const;
     // The same without kerning, shaped once and kept among the last kMaxShaped strings:
     // measuring a string and rendering it shape it once, and a value that comes back is
-    // not shaped again. Layouts only hold glyphs; the colour is the drawing's.
-    PangoLayoutHandle shaped(const std::string& text, const FontDesc& font) const;
+    // not shaped again. Lines only hold glyphs; the colour is the drawing's.
+    std::shared_ptr<const ShapedText> shaped(const std::string& text, const FontDesc& font) const;
     FontMetrics metrics(const FontDesc& font) const;
+    PangoContext* context() const { return context_.get(); }
 
     static constexpr std::size_t kMaxShaped = 32;
 
@@ -39,7 +80,7 @@ class PangoText {
     struct Shaped {
         std::string text;
         FontDesc font;
-        PangoLayoutHandle layout;
+        std::shared_ptr<const ShapedText> line;
     };
 
     PangoContextHandle context_;

@@ -25,6 +25,12 @@ struct PangoFontDescriptionDeleter {
 struct PangoAttrListDeleter {
     void operator()(PangoAttrList* l) const { pango_attr_list_unref(l); }
 };
+struct PangoItemDeleter {
+    void operator()(PangoItem* i) const { pango_item_free(i); }
+};
+struct PangoGlyphStringDeleter {
+    void operator()(PangoGlyphString* g) const { pango_glyph_string_free(g); }
+};
 struct PangoFontMetricsDeleter {
     void operator()(PangoFontMetrics* m) const { pango_font_metrics_unref(m); }
 };
@@ -39,6 +45,8 @@ using PangoFontHandle = ObjectPtr<PangoFont>;
 using PangoFontDescriptionHandle =
     std::unique_ptr<PangoFontDescription, PangoFontDescriptionDeleter>;
 using PangoAttrListHandle = std::unique_ptr<PangoAttrList, PangoAttrListDeleter>;
+using PangoItemHandle = std::unique_ptr<PangoItem, PangoItemDeleter>;
+using PangoGlyphStringHandle = std::unique_ptr<PangoGlyphString, PangoGlyphStringDeleter>;
 using PangoFontMetricsHandle = std::unique_ptr<PangoFontMetrics, PangoFontMetricsDeleter>;
 
 }  // namespace lm

@@ -28,6 +28,13 @@ constexpr unsigned kNameSize = 96;
 class DlopenNvml final : public NvmlLibrary {
   public:
     static std::unique_ptr<NvmlLibrary> load() {
+        // NVML only works while NVIDIA's kernel driver is loaded, which makes this folder.
+        // Without it the library is not looked for: a missing library is searched for in
+        // every folder of the loader's path, dozens of failed opens at each start.
+        if (!g_file_test("/proc/driver/nvidia", G_FILE_TEST_IS_DIR)) {
+            g_debug("NVML not loaded: no NVIDIA kernel driver (/proc/driver/nvidia)");
+            return nullptr;
+        }
         std::string why;
         std::unique_ptr<SharedLibrary> lib = SharedLibrary::open("libnvidia-ml.so.1", why);
         if (!lib) {

@@ -25,7 +25,7 @@ class NvmlLibrary {
 // Gives the library, or none when it is not installed.
 using NvmlLoader = std::function<std::unique_ptr<NvmlLibrary>()>;
 
-// Loads libnvidia-ml.so.1 with dlopen.
+// Loads libnvidia-ml.so.1 with dlopen, where NVIDIA's kernel driver is loaded.
 std::unique_ptr<NvmlLibrary> loadSystemNvml();
 
 }  // namespace lm

@@ -1,6 +1,7 @@
 #include "platform/linux/draw/CairoGraphics.h"
 
 #include <gtest/gtest.h>
+#include <pango/pangocairo.h>
 
 #include <cmath>
 #include <memory>
@@ -46,13 +47,98 @@ TEST_F(CairoGraphicsTest, WidthsAreUnroundedAndScaleWithSize) {
 
 TEST_F(CairoGraphicsTest, KerningAddsSpaceBetweenCharacters) {
     auto width = [&](std::optional<double> kern) {
-        PangoLayoutHandle layout =
-            text->layout("NETZWERK", {{10, FontWeight::Semibold, false}, Color::black(), kern});
-        PangoRectangle logical;
-        pango_layout_get_extents(layout.get(), nullptr, &logical);
-        return logical.width / double(PANGO_SCALE);
+        return text->line("NETZWERK", {{10, FontWeight::Semibold, false}, Color::black(), kern})
+                   ->logical()
+                   .width /
+               double(PANGO_SCALE);
     };
     EXPECT_NEAR(width(0.8) - width(std::nullopt), 7 * 0.8, 0.05);
+}
+
+// Lines are set from pango's items and glyphs instead of a PangoLayout; whatever the text,
+// they must measure and draw exactly as the layout does.
+TEST_F(CairoGraphicsTest, ShapedLinesMatchPangoLayoutsToThePixel) {
+    const FontDesc value{18.75, FontWeight::Semibold, true};
+    const FontDesc caption{7.5, FontWeight::Regular, false};
+    const FontDesc label{7.875, FontWeight::Semibold, false};
+    struct Case {
+        const char* what;
+        std::string text;
+        FontDesc font;
+        std::optional<double> kern;
+        bool needsLayout;
+        bool severalRuns = false;
+    };
+    const Case cases[] = {
+        {"tabular digits", "1.024", value, {}, false},
+        {"percent and space", "27 %", value, {}, false},
+        {"dash for no value", "\u2013", value, {}, false},
+        {"arrow", "\u2193", caption, {}, false},
+        {"caption", "Apple M2 Max", caption, {}, false},
+        {"trailing space", "12 ", caption, {}, false},
+        {"letter spacing", "NETZWERK", label, 0.8, false},
+        {"negative spacing", "CPU", label, -0.3, false},
+        // A glyph Inter lacks (a chess king) comes from DejaVu: one line of several runs.
+        {"fallback face", "GB \u2654 ok", caption, {}, false, true},
+        {"fallback face, spaced", "GB \u2654 ok", label, 0.8, true},
+        {"right to left", "\u05e9\u05dc\u05d5\u05dd 12", caption, {}, true},
+        {"empty", "", caption, {}, true},
+    };
+    for (const Case& c : cases) {
+        const TextAttributes attributes{c.font, Color::black(), c.kern};
+        const ShapedText line(text->context(), c.text, attributes);
+        PangoLayoutHandle layout = makeTextLayout(text->context(), c.text, attributes);
+        EXPECT_EQ(line.usesLayout(), c.needsLayout) << c.what;
+        if (c.severalRuns)
+            EXPECT_GT(line.runCount(), 1u) << c.what;
+        PangoRectangle ink;
+        PangoRectangle logical;
+        pango_layout_get_extents(layout.get(), &ink, &logical);
+        auto same = [](const PangoRectangle& a, const PangoRectangle& b) {
+            return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+        };
+        EXPECT_TRUE(same(line.ink(), ink)) << c.what << ": ink";
+        EXPECT_TRUE(same(line.logical(), logical)) << c.what << ": logical";
+        for (double scale : {1.0, 2.0, 1.5}) {
+            auto draw = [&](bool viaLayout) {
+                CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 100));
+                CairoContext cr(cairo_create(surface.get()));
+                cairo_scale(cr.get(), scale, scale);
+                // Off the pixel grid, as the view places text.
+                cairo_move_to(cr.get(), 5.3, 7.7);
+                if (viaLayout)
+                    pango_cairo_show_layout(cr.get(), layout.get());
+                else
+                    line.show(cr.get());
+                return surface;
+            };
+            CairoSurface shown = draw(false);
+            CairoSurface expected = draw(true);
+            EXPECT_TRUE(test::samePixels(shown.get(), expected.get()))
+                << c.what << " at scale " << scale;
+        }
+    }
+}
+
+// Metrics come from the face itself, not from pango's sample-sentence layout; for the faces
+// the view uses both give the same.
+TEST_F(CairoGraphicsTest, FontMetricsAreThoseOfPangosContext) {
+    const FontDesc fonts[] = {{18.75, FontWeight::Semibold, true},
+                              {7.5, FontWeight::Regular, false},
+                              {7.875, FontWeight::Semibold, false},
+                              {12.75, FontWeight::Medium, false}};
+    for (const FontDesc& font : fonts) {
+        const FontMetrics m = measurer.metrics(font);
+        PangoLayoutHandle layout = makeTextLayout(text->context(), "0", {font, Color::black(), {}});
+        PangoFontMetricsHandle expected(pango_context_get_metrics(
+            text->context(), pango_layout_get_font_description(layout.get()), nullptr));
+        const double ascent = pango_font_metrics_get_ascent(expected.get()) / double(PANGO_SCALE);
+        const double descent = pango_font_metrics_get_descent(expected.get()) / double(PANGO_SCALE);
+        const double height = pango_font_metrics_get_height(expected.get()) / double(PANGO_SCALE);
+        EXPECT_DOUBLE_EQ(m.ascender, ascent) << font.pointSize;
+        EXPECT_DOUBLE_EQ(m.descender, -descent) << font.pointSize;
+        EXPECT_DOUBLE_EQ(m.leading, height - ascent - descent) << font.pointSize;
+    }
 }
 
 TEST_F(CairoGraphicsTest, FontMetricsHaveTheirSigns) {

@@ -1,0 +1,14 @@
+// Feeds arbitrary bytes to the reader of inotify event buffers.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/linux/desktop/FileWatch.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // An exact-size copy, so reading one byte too far is caught.
+    const std::vector<unsigned char> bytes(data, data + size);
+    (void)lm::inotifyEventsTouch(bytes, "settings.ini");
+    (void)lm::inotifyEventsTouch(bytes, "");
+    return 0;
+}
