@@ -239,7 +239,18 @@ void ViewRenderer::paint(cairo_t* cr, View& view, double scale, Mode mode) {
     cairo_set_source_surface(cr, static_.get(), 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
+    // A target that holds one changed area of several (a host's piece) is reached by few
+    // layers; the others are passed over before cairo is asked to paint them.
+    Rect reach;
+    {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+        reach = {x0, y0, x1 - x0, y1 - y0};
+    }
     for (const std::shared_ptr<Layer>& layer : view.sublayers()) {
+        const auto seen = seen_.find(layer.get());
+        if (seen != seen_.end() && isEmpty(intersect(seen->second.area, reach)))
+            continue;
         if (auto* text = dynamic_cast<CairoTextLayer*>(layer.get())) {
             paintText(cr, *text);
         } else if (auto* plain = dynamic_cast<PlainLayer*>(layer.get())) {
