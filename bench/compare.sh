@@ -8,6 +8,7 @@
 #   pinned   LEDGEMETER_PIN=1 LEDGEMETER_NOTCH=200x32
 #   readout  HUD collapsed, the tray's live text on (menuBarReadout=true in its settings)
 #   idle     HUD collapsed, readout off
+#   floor    bench/readout-floor.c: the same kernel reads and thread hand-over, nothing shown
 # All run at once, so every window measures them under the same load. Per window: the share
 # of one core (all threads, /proc/PID/task/*/schedstat), voluntary context switches per
 # second (all threads; the involuntary ones measure the machine's load rather than the
@@ -88,6 +89,15 @@ start_conky() {
 
 names=(conky pinned readout idle)
 start_conky
+# The floor under every mode that samples: the same kernel reads and hand-over between two
+# threads once a second, in C, with nothing shown (bench/readout-floor.c).
+if command -v cc >/dev/null &&
+    cc -O2 -pthread -o "$work/readout-floor" "$here/readout-floor.c"; then
+    "$work/readout-floor" 100000 &
+    pids+=($!)
+    echo $! >"$work/floor.pid"
+    names+=(floor)
+fi
 start_program pinned "$binary" false LEDGEMETER_PIN=1
 start_program readout "$binary" true
 start_program idle "$binary" false
@@ -171,6 +181,10 @@ for prefix in ("", "before-"):
     label = "before" if prefix else "now"
     print("%-7s pinned / conky %.2fx (goal <= 0.5), readout / pinned %.2fx (goal <= 0.3)"
           % (label, ratio(prefix + "pinned", "conky"), ratio(prefix + "readout", prefix + "pinned")))
+    if "floor" in med:
+        print("%-7s pinned / floor %.2fx, readout / floor %.2fx (floor / pinned %.2fx)"
+              % (label, ratio(prefix + "pinned", "floor"), ratio(prefix + "readout", "floor"),
+                 ratio("floor", prefix + "pinned")))
 if "before-pinned" in med:
     print("pinned now / before %.2fx, readout now / before %.2fx"
           % (ratio("pinned", "before-pinned"), ratio("readout", "before-readout")))
