@@ -1,6 +1,7 @@
 """LEDGEMETER_PIN=1 opens the HUD at once and keeps it open when the pointer leaves; the
 screenshot (kept as e2e_pinned.png in the working directory) shows it. Without a 32-bit
-visual (no Composite extension) the panel falls back to an opaque window and still draws."""
+visual (no Composite extension) the panel falls back to an opaque window and still draws;
+without MIT-SHM every frame goes through the socket and the panel draws the same."""
 
 import os
 import subprocess
@@ -33,6 +34,10 @@ def check_drawn(shot):
     # Captions, values and bars light a few percent of the panel; an empty or failed
     # drawing lights nothing, a wrongly placed one the wrong rows.
     check(0.01 < lit < 0.5, "HUD area lit fraction %.4f" % lit)
+    # The column titles are drawn once with the panel, never again with the values: they
+    # are missing where only the changes since the first frame reached the screen.
+    titles = bright_fraction(shot, "560x12+360+40")
+    check(titles > 0.01, "column titles lit fraction %.4f" % titles)
     top_rows = bright_fraction(shot, "560x32+360+0")
     check(top_rows < 0.001, "something drawn in the notch rows: %.4f" % top_rows)
     outside = mean_brightness(shot, "1280x600+0+200")
@@ -49,6 +54,17 @@ def test(binary):
         check("Depth: 24" in info, "expected the opaque fallback window")
         time.sleep(0.5)
         shot = os.path.abspath("e2e_pinned_opaque.png")
+        x.run("import", "-window", "root", shot)
+        check_drawn(shot)
+        check(program.terminate() == 0, "bad exit status after SIGTERM")
+
+    with XServer(extra=["-extension", "MIT-SHM"]) as x, \
+            Program(binary, x, LEDGEMETER_NOTCH="200x32", LEDGEMETER_PIN="1") as program:
+        window = program.window()
+        check(window, "no panel window appeared")
+        program.wait_geometry(window, EXPANDED)
+        time.sleep(0.5)
+        shot = os.path.abspath("e2e_pinned_socket.png")
         x.run("import", "-window", "root", shot)
         check_drawn(shot)
         check(program.terminate() == 0, "bad exit status after SIGTERM")

@@ -138,6 +138,12 @@ Rect ViewRenderer::layerArea(Layer& layer) {
 }
 
 Rect ViewRenderer::render(cairo_t* cr, View& view, double scale, double alpha, Mode mode) {
+    prepare(view, scale, alpha);
+    paint(cr, view, scale, mode);
+    return changed_;
+}
+
+bool ViewRenderer::prepare(View& view, double scale, double alpha) {
     if (!(scale > 0)) {
         scale = 1;
     }
@@ -173,9 +179,7 @@ Rect ViewRenderer::render(cairo_t* cr, View& view, double scale, double alpha, M
     // Each layer's old and new places, in whole pixels; grown to pixels first, so that
     // areas which share a pixel merge.
     std::vector<Rect> changed;
-    auto add = [&](const Rect& r) {
-        addArea(changed, toPixels(intersect(r, bounds), scale));
-    };
+    auto add = [&](const Rect& r) { addArea(changed, toPixels(intersect(r, bounds), scale)); };
     std::unordered_map<const Layer*, Seen> seen;
     for (const std::shared_ptr<Layer>& layer : view.sublayers()) {
         const Seen now{layer->changeCount(), layerArea(*layer)};
@@ -202,9 +206,17 @@ Rect ViewRenderer::render(cairo_t* cr, View& view, double scale, double alpha, M
     changed_ = {};
     for (const Rect& r : changedAreas_)
         changed_ = unite(changed_, r);
+    return everything;
+}
 
+void ViewRenderer::paint(cairo_t* cr, View& view, double scale, Mode mode) {
+    if (!(scale > 0)) {
+        scale = 1;
+    }
+    const Rect bounds = view.bounds();
+    const double alpha = lastAlpha_;
     if (mode == Mode::Everything ? isEmpty(bounds) : changedAreas_.empty()) {
-        return changed_;
+        return;
     }
     cairo_save(cr);
     cairo_new_path(cr);
@@ -218,30 +230,39 @@ Rect ViewRenderer::render(cairo_t* cr, View& view, double scale, double alpha, M
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    // Opaque, the static content and the layers go straight onto the cleared area; only a
-    // translucent view needs the group, so that the layers fade with it and do not show
-    // through each other.
-    const bool group = alpha < 1;
-    if (group)
-        cairo_push_group(cr);
+    // The static content and the layers go straight onto the cleared area. A translucent
+    // view is then scaled by its alpha in place: on a cleared area that gives the pixels a
+    // group painted with the alpha would (the layers fade together and do not show through
+    // each other), without a group surface the size of the area in every frame of a fade.
     cairo_save(cr);
     cairo_scale(cr, 1 / scale, 1 / scale);
     cairo_set_source_surface(cr, static_.get(), 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
+    // A target that holds one changed area of several (a host's piece) is reached by few
+    // layers; the others are passed over before cairo is asked to paint them.
+    Rect reach;
+    {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+        reach = {x0, y0, x1 - x0, y1 - y0};
+    }
     for (const std::shared_ptr<Layer>& layer : view.sublayers()) {
+        const auto seen = seen_.find(layer.get());
+        if (seen != seen_.end() && isEmpty(intersect(seen->second.area, reach)))
+            continue;
         if (auto* text = dynamic_cast<CairoTextLayer*>(layer.get())) {
             paintText(cr, *text);
         } else if (auto* plain = dynamic_cast<PlainLayer*>(layer.get())) {
             paintPlain(cr, *plain);
         }
     }
-    if (group) {
-        cairo_pop_group_to_source(cr);
-        cairo_paint_with_alpha(cr, alpha);
+    if (alpha < 1) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
+        cairo_set_source_rgba(cr, 0, 0, 0, alpha);
+        cairo_paint(cr);
     }
     cairo_restore(cr);
-    return changed_;
 }
 
 }  // namespace lm

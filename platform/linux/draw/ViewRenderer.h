@@ -32,9 +32,16 @@ class ViewRenderer {
     // and paints the view into cr. cr's user space must be the view's points (origin at the
     // view's top-left, y down); scale is the target's pixels per point and sizes the cached
     // static content. The view's area in cr is replaced, not blended, with the static content
-    // and layers combined as one group at the given alpha (at alpha 1 they go straight onto
-    // the cleared area, which gives the same pixels without a group). Returns changedArea().
+    // and layers combined as one group at the given alpha (drawn straight onto the cleared
+    // area and then scaled by the alpha, which gives the same pixels). Returns changedArea().
     Rect render(cairo_t* cr, View& view, double scale, double alpha, Mode mode = Mode::Everything);
+
+    // render() in two steps, for a host that sizes its target by what changed: prepare()
+    // runs the layout, redraws the static content if needed and works out changedAreas()
+    // (true when that is everything: a display pass, a new size, scale or alpha); paint()
+    // then paints as render() does, at the alpha prepare() was given.
+    bool prepare(View& view, double scale, double alpha);
+    void paint(cairo_t* cr, View& view, double scale, Mode mode);
 
     // The part of the view (points, grown to whole pixels at the last scale) that differs
     // from the previous render: old and new places of every layer that moved or changed,

@@ -1,6 +1,6 @@
 #include "platform/linux/x11/XPanelWindow.h"
 
-#include <cairo-xcb.h>
+#include <malloc.h>
 #include <xcb/shape.h>
 
 #include <algorithm>
@@ -64,6 +64,7 @@ XPanelWindow::XPanelWindow(XConnection& x, XScreenList& screens, MainQueue& main
       compositor_(x, [this](bool) { compositorChanged(); }),
       overlay_(x) {
     createWindow(contentRect);
+    store_.emplace(x_, window_, argb_ ? 32 : x_.screen()->root_depth, visual_);
     createHoverWindow();
     watchOtherWindows();
     subscription_ = x_.subscribe([this](const xcb_generic_event_t* e) { return onEvent(e); });
@@ -90,8 +91,7 @@ XPanelWindow::~XPanelWindow() {
     settleTimer_.reset();
     redrawSource_.reset();
     subscription_.reset();
-    windowSurface_.reset();
-    backBuffer_.reset();
+    store_.reset();
     xcb_destroy_window(x_.get(), hoverWindow_);
     xcb_destroy_window(x_.get(), window_);
     if (colormap_ != XCB_NONE)
@@ -263,7 +263,7 @@ double XPanelWindow::shownAlpha() const {
     return goal > 0 ? 1.0 : 0.0;
 }
 
-void XPanelWindow::updateOutline(bool visible, bool all) {
+void XPanelWindow::updateOutline(cairo_surface_t* buffer, bool visible, bool all) {
     if (!visible) {
         if (outline_ != Outline::Empty)
             xcb_shape_rectangles(x_.get(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
@@ -273,7 +273,6 @@ void XPanelWindow::updateOutline(bool visible, bool all) {
         return;
     }
     if (all || outline_ != Outline::Drawn) {
-        cairo_surface_t* buffer = backBuffer_.get();
         cairo_surface_flush(buffer);
         const std::vector<ShapeRect> region = opaqueRegion(
             cairo_image_surface_get_data(buffer), cairo_image_surface_get_width(buffer),
@@ -293,6 +292,7 @@ void XPanelWindow::showHoverWindow(bool show) {
         return;
     hoverMapped_ = show;
     if (show) {
+        sendGeometry(hoverWindow_);
         xcb_map_window(x_.get(), hoverWindow_);
         raise();
     } else {
@@ -338,7 +338,10 @@ void XPanelWindow::applyFrame(const Rect& frame) {
             fullRedraw_ = true;
         pixels_ = px;
         sendGeometry(window_);
-        sendGeometry(hoverWindow_);
+        // The stand-in is placed when it is shown: every step of an animation would
+        // otherwise bring one more event back.
+        if (hoverMapped_)
+            sendGeometry(hoverWindow_);
         overlay_.place(pixels_);
     }
     if (!(oldSize == frame.size()) && contentResized_)
@@ -414,6 +417,9 @@ void XPanelWindow::animate(const Rect& toFrame, double toViewAlpha, double durat
                            CubicBezier::forCurve(curve),
                            g_get_monotonic_time(),
                            std::move(completion)};
+    // Every frame on the way draws into the memory of the larger end.
+    const GlobalSpace::PixelRect to = space_.toX(toFrame);
+    store_->reserve(std::max(pixels_.width, to.width), std::max(pixels_.height, to.height));
     animationTimer_ = SourceId(g_timeout_add_full(G_PRIORITY_DEFAULT, kAnimationStepMs,
                                                   &XPanelWindow::stepAnimation, this, nullptr));
     // Without translucency the view appears or goes as the animation starts.
@@ -450,9 +456,17 @@ gboolean XPanelWindow::stepAnimation(gpointer data) {
     self->animationTimer_.release();
     std::function<void()> completion = std::move(a.completion);
     self->animation_.reset();
+    self->settleMemory();
     if (completion)
         completion();
     return G_SOURCE_REMOVE;
+}
+
+void XPanelWindow::settleMemory() {
+    store_->release();
+    // The frames' drawing freed blocks all over the heap; its free top goes back to the
+    // system instead of staying resident for as long as the panel stays as it is.
+    malloc_trim(0);
 }
 
 bool XPanelWindow::onEvent(const xcb_generic_event_t* event) {
@@ -525,7 +539,10 @@ bool XPanelWindow::onEvent(const xcb_generic_event_t* event) {
             const auto* e = reinterpret_cast<const xcb_expose_event_t*>(event);
             if (e->window != window_)
                 return false;
-            fullRedraw_ = true;
+            // A resize exposes the new part of the window before the frame drawn for the
+            // new size arrives: that frame paints it already.
+            if (!madeBefore(e->sequence, wholeUploaded_))
+                fullRedraw_ = true;
             return true;
         }
         default:
@@ -590,69 +607,66 @@ bool XPanelWindow::needsRedraw() const {
            !(viewInWindow(view_, frame_) == drawnViewFrame_) || layerSignature() != drawnSignature_;
 }
 
-void XPanelWindow::ensureBuffers(int width, int height) {
-    if (!backBuffer_ || cairo_image_surface_get_width(backBuffer_.get()) != width ||
-        cairo_image_surface_get_height(backBuffer_.get()) != height) {
-        backBuffer_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-        fullRedraw_ = true;
+void XPanelWindow::drawWhole(double alpha, const Rect& placed) {
+    const double s = space_.scale;
+    cairo_surface_t* buffer = store_->image(pixels_.width, pixels_.height);
+    if (!buffer)
+        return;
+    CairoContext cr(cairo_create(buffer));
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr.get());
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+    if (alpha > 0) {
+        cairo_scale(cr.get(), s, s);
+        cairo_translate(cr.get(), placed.x, placed.y);
+        renderer_.paint(cr.get(), view_, s, ViewRenderer::Mode::Everything);
     }
-    if (!windowSurface_)
-        windowSurface_.reset(cairo_xcb_surface_create(x_.get(), window_, visual_, width, height));
-    else
-        cairo_xcb_surface_set_size(windowSurface_.get(), width, height);
+    cr.reset();
+    if (!composited())
+        updateOutline(buffer, alpha > 0, true);
+    const unsigned int sent =
+        store_->upload({{0, 0, double(pixels_.width), double(pixels_.height)}});
+    if (sent != 0)
+        wholeUploaded_ = sent;
 }
 
 void XPanelWindow::redraw() {
     if (!mapped_)
         return;
-    ensureBuffers(pixels_.width, pixels_.height);
     const double s = space_.scale;
     const double alpha = shownAlpha();
     const Rect placed = viewInWindow(view_, frame_);
+    const int width = pixels_.width, height = pixels_.height;
+    store_->setWindowSize(width, height);
 
-    CairoContext cr(cairo_create(backBuffer_.get()));
-    bool all = fullRedraw_ || (alpha <= 0 && drawnAlpha_ > 0) ||
-               (alpha > 0 && (drawnAlpha_ <= 0 || !(placed == drawnViewFrame_)));
-    std::vector<Rect> damage;  // pixels
+    const bool everything = alpha > 0 && renderer_.prepare(view_, s, alpha);
+    const bool all = fullRedraw_ || everything || width != drawnWidth_ || height != drawnHeight_ ||
+                     (alpha <= 0 && drawnAlpha_ > 0) ||
+                     (alpha > 0 && (drawnAlpha_ <= 0 || !(placed == drawnViewFrame_)));
     if (all) {
-        cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
-        cairo_paint(cr.get());
-        cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
-    }
-    if (alpha > 0) {
-        cairo_scale(cr.get(), s, s);
-        cairo_translate(cr.get(), placed.x, placed.y);
-        renderer_.render(cr.get(), view_, s, alpha,
-                         all ? ViewRenderer::Mode::Everything : ViewRenderer::Mode::ChangedOnly);
-        if (!all) {
-            for (const Rect& area : renderer_.changedAreas()) {
-                const double x0 = std::floor((placed.x + area.x) * s);
-                const double y0 = std::floor((placed.y + area.y) * s);
-                const double x1 = std::ceil((placed.x + area.maxX()) * s);
-                const double y1 = std::ceil((placed.y + area.maxY()) * s);
-                damage.push_back({x0, y0, x1 - x0, y1 - y0});
-            }
+        drawWhole(alpha, placed);
+    } else if (alpha > 0) {
+        // Each changed area is drawn into an image of its own and sent as it is: between
+        // animations no image of the whole window is kept.
+        for (const Rect& area : renderer_.changedAreas()) {
+            const int x0 = std::max(0, int(std::floor((placed.x + area.x) * s)));
+            const int y0 = std::max(0, int(std::floor((placed.y + area.y) * s)));
+            const int x1 = std::min(width, int(std::ceil((placed.x + area.maxX()) * s)));
+            const int y1 = std::min(height, int(std::ceil((placed.y + area.maxY()) * s)));
+            if (x1 <= x0 || y1 <= y0)
+                continue;
+            CairoSurface piece(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0));
+            CairoContext cr(cairo_create(piece.get()));
+            cairo_translate(cr.get(), -x0, -y0);
+            cairo_scale(cr.get(), s, s);
+            cairo_translate(cr.get(), placed.x, placed.y);
+            renderer_.paint(cr.get(), view_, s, ViewRenderer::Mode::ChangedOnly);
+            cr.reset();
+            store_->send(piece.get(), x0, y0);
         }
     }
-    cr.reset();
-    if (all)
-        damage.assign(1, {0, 0, double(pixels_.width), double(pixels_.height)});
-    if (!composited())
-        updateOutline(alpha > 0, all);
-
-    if (!damage.empty()) {
-        cairo_surface_flush(backBuffer_.get());
-        CairoContext out(cairo_create(windowSurface_.get()));
-        cairo_set_operator(out.get(), CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(out.get(), backBuffer_.get(), 0, 0);
-        // One upload per area: the pixels between changes far apart stay where they are.
-        for (const Rect& area : damage) {
-            cairo_rectangle(out.get(), area.x, area.y, area.width, area.height);
-            cairo_fill(out.get());
-        }
-        out.reset();
-        cairo_surface_flush(windowSurface_.get());
-    }
+    drawnWidth_ = width;
+    drawnHeight_ = height;
     drawnAlpha_ = alpha;
     drawnViewFrame_ = placed;
     drawnSignature_ = layerSignature();

@@ -10,12 +10,13 @@
 #include "platform/Dispatch.h"
 #include "platform/PanelWindow.h"
 #include "platform/View.h"
+#include "platform/linux/GLibHandles.h"
 #include "platform/linux/draw/CairoHandles.h"
 #include "platform/linux/draw/CubicBezier.h"
-#include "platform/linux/GLibHandles.h"
 #include "platform/linux/draw/ViewRenderer.h"
 #include "platform/linux/x11/XCompositorWatch.h"
 #include "platform/linux/x11/XConnection.h"
+#include "platform/linux/x11/XFrameStore.h"
 #include "platform/linux/x11/XOverlayStandIn.h"
 #include "platform/linux/x11/XScreenList.h"
 
@@ -24,9 +25,11 @@ namespace lm {
 // An override-redirect window that hosts one view. The window is the content: the view
 // sits at its frame in the window's space (origin bottom-left, y up) and only the part of
 // it inside the window is visible, so the window's enter, leave and press events are the
-// view's tracking area. Drawing goes into a client-side back buffer; only the area that
-// changed is sent to the server. Changes to the view are picked up at the end of the
-// main-loop pass that made them, so a burst of changes costs one redraw.
+// view's tracking area. Whole frames (a new size, placement or opacity, an expose) are
+// drawn into a frame store kept only through an animation; between them each changed area
+// is drawn into an image of its own and only that is sent. Changes to the view are picked
+// up at the end of the main-loop pass that made them, so a burst of changes costs one
+// redraw.
 //
 // Translucency needs a compositing manager. Without one the window is cut to the opaque
 // part of what it shows (X Shape), drawn fully opaque while the view shows at all, and
@@ -74,7 +77,7 @@ class XPanelWindow final : public PanelWindow {
     static gboolean settleForCompositor(gpointer self);
     // The view's opacity as the screen can show it.
     double shownAlpha() const;
-    void updateOutline(bool visible, bool all);
+    void updateOutline(cairo_surface_t* buffer, bool visible, bool all);
     void showHoverWindow(bool show);
     void raise();
     void watchOtherWindows();
@@ -93,11 +96,14 @@ class XPanelWindow final : public PanelWindow {
     // The current pixel frame, sent to the server again.
     void sendGeometry(xcb_window_t window);
     void supersedeAnimation();
+    // After the last frame of an animation: memory held for larger frames goes back.
+    void settleMemory();
     static gboolean stepAnimation(gpointer self);
     bool onEvent(const xcb_generic_event_t* event);
     bool needsRedraw() const;
     void redraw();
-    void ensureBuffers(int width, int height);
+    // Draws the whole window into the frame store and sends it.
+    void drawWhole(double alpha, const Rect& placed);
     std::uint64_t layerSignature() const;
 
 
@@ -125,8 +131,10 @@ class XPanelWindow final : public PanelWindow {
     enum class Outline { Whole, Empty, Drawn } outline_ = Outline::Whole;
     std::int64_t lastRestackMicros_ = 0;
 
-    CairoSurface windowSurface_;
-    CairoSurface backBuffer_;
+    std::optional<XFrameStore> store_;
+    int drawnWidth_ = 0, drawnHeight_ = 0;
+    // The request after the last upload of the whole window (0 before the first).
+    unsigned int wholeUploaded_ = 0;
     ViewRenderer renderer_;
     bool fullRedraw_ = true;
     double drawnAlpha_ = -1;

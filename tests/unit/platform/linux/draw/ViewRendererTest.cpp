@@ -104,6 +104,27 @@ TEST_F(ViewRendererTest, AlphaAppliesToTheWholeView) {
     EXPECT_EQ(render(1), (Rect{0, 0, 560, 129}));
 }
 
+// A translucent view shows exactly as the opaque one painted with the alpha as one group,
+// at every opacity a fade passes through.
+TEST_F(ViewRendererTest, TranslucentRenderIsTheOpaqueOneFaded) {
+    view.setMetrics(demonstrationMetrics());
+    CairoSurface opaque(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1120, 258));
+    CairoContext opaqueCr(cairo_create(opaque.get()));
+    cairo_scale(opaqueCr.get(), 2, 2);
+    ViewRenderer().render(opaqueCr.get(), view, 2, 1);
+    cairo_surface_flush(opaque.get());
+    for (const double alpha : {0.03, 0.25, 0.5, 0.77, 0.99}) {
+        CairoSurface faded(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1120, 258));
+        CairoContext fadedCr(cairo_create(faded.get()));
+        cairo_set_source_surface(fadedCr.get(), opaque.get(), 0, 0);
+        cairo_paint_with_alpha(fadedCr.get(), alpha);
+        cairo_surface_flush(faded.get());
+        render(alpha);
+        cairo_surface_flush(image.get());
+        EXPECT_TRUE(test::samePixels(image.get(), faded.get())) << "alpha " << alpha;
+    }
+}
+
 // Opaque and translucent renders replace the view's area, whatever it held: red under the
 // panel's clear corners and its translucent bars must be gone.
 TEST_F(ViewRendererTest, RenderReplacesWhatTheTargetHeld) {
@@ -142,6 +163,40 @@ TEST_F(ViewRendererTest, ChangedOnlyLeavesTheRestOfTheTarget) {
     EXPECT_TRUE(test::near(pixelAt(image.get(), 701, 21), {255, 0, 0, 255}));
     const Rgba repainted = pixelAt(image.get(), 49, 141);
     EXPECT_FALSE(test::near(repainted, {255, 0, 0, 255})) << repainted;
+}
+
+// A host that draws each changed area into an image of its own gets there the pixels a
+// whole new drawing of the view gives.
+TEST_F(ViewRendererTest, ChangedAreasPaintedIntoPiecesMatchAWholeDrawing) {
+    view.setMetrics(demonstrationMetrics());
+    render();
+    Metrics next = demonstrationMetrics();
+    next.cpu = 0.88;
+    next.down = 123456;
+    view.setMetrics(next);
+    EXPECT_FALSE(renderer.prepare(view, 2, 1));
+    ASSERT_GE(renderer.changedAreas().size(), 2u);
+
+    CairoSurface whole(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1120, 258));
+    CairoContext wholeCr(cairo_create(whole.get()));
+    cairo_scale(wholeCr.get(), 2, 2);
+    ViewRenderer().render(wholeCr.get(), view, 2, 1);
+    cairo_surface_flush(whole.get());
+    for (const Rect& area : renderer.changedAreas()) {
+        const int x0 = int(area.x * 2), y0 = int(area.y * 2);
+        const int w = int(area.width * 2), h = int(area.height * 2);
+        CairoSurface piece(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+        CairoContext pieceCr(cairo_create(piece.get()));
+        cairo_translate(pieceCr.get(), -x0, -y0);
+        cairo_scale(pieceCr.get(), 2, 2);
+        renderer.paint(pieceCr.get(), view, 2, ViewRenderer::Mode::ChangedOnly);
+        cairo_surface_flush(piece.get());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_TRUE(
+                    test::near(pixelAt(piece.get(), x, y), pixelAt(whole.get(), x0 + x, y0 + y), 0))
+                    << "at " << x0 + x << "," << y0 + y;
+    }
 }
 
 // Changes far apart are separate areas, repainted as such: what lies between them keeps
