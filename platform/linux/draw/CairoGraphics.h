@@ -25,10 +25,10 @@ PangoLayoutHandle makeTextLayout(PangoContext* context, const std::string& text,
 // One line of text, shaped once: measured and drawn exactly as a one-line PangoLayout would
 // be. A PangoLayout asks each of its fonts for their metrics whenever it builds its lines, and
 // the first time per font pango works those out by laying out a whole sample sentence in a
-// context of its own: another fontconfig match and sort, two more threads, about a third of
-// all the text work of a first drawing. A left-to-right line without letter spacing is set
-// here from pango's items and glyphs, which need none of it; right-to-left runs, letter
-// spacing over several runs and the empty string keep a PangoLayout.
+// context of its own: another fontconfig match and sort and two more threads, about a quarter
+// of a snapshot's work. A left-to-right line is set here from pango's items and glyphs, which
+// need none of it; right-to-left runs, letter spacing over several runs and the empty string
+// keep a PangoLayout.
 class ShapedText {
   public:
     ShapedText(PangoContext* context, const std::string& text, const TextAttributes& attributes);
