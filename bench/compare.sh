@@ -15,7 +15,8 @@
 # program) and RssAnon + VmSwap at the window's end; printed
 # as medians with the ratios the goals are stated in.
 # BEFORE=OTHER_BINARY runs that build's pinned, readout and idle beside, for before-and-after
-# figures from the same windows. SELFTEST=S then runs each build's pinned self-test for S s.
+# figures from the same windows. SELFTEST=S then runs each build's pinned self-test for S s,
+# alone, once the windows' processes have ended.
 # SETTLE=S: seconds between start and the first window (20).
 # Needs Xvfb, dbus-daemon, conky (conky-std) and python3.
 set -euo pipefail
@@ -195,6 +196,10 @@ for name in "${names[@]}"; do
 done
 
 if [ -n "${SELFTEST:-}" ]; then
+    # Alone: with the windows' processes still running, a self-test measures their load.
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    pids=()
     for bin in "$binary" ${BEFORE:+"$before"}; do
         home=$work/selftest
         rm -rf "$home"
