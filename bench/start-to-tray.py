@@ -21,13 +21,6 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-WATCHER_XML = """<node><interface name="org.kde.StatusNotifierWatcher">
-  <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
-  <method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
-  <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
-  <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
-  <property name="ProtocolVersion" type="i" access="read"/>
-</interface></node>"""
 
 
 def private_session(work):
@@ -64,31 +57,12 @@ def main():
     work = tempfile.mkdtemp(prefix="lm-tray-start-")
     helpers = private_session(work)
     try:
-        import gi
-        gi.require_version("Gio", "2.0")
-        from gi.repository import Gio, GLib
+        # The end-to-end tests' own watcher, on the private bus set up above.
+        sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+        import tray_host
 
-        registered = []
-
-        def on_call(conn, sender, path, iface, method, params, invocation):
-            if method == "RegisterStatusNotifierItem":
-                registered.append(time.monotonic())
-            invocation.return_value(None)
-
-        def on_property(conn, sender, path, iface, name):
-            return {"RegisteredStatusNotifierItems": GLib.Variant("as", []),
-                    "IsStatusNotifierHostRegistered": GLib.Variant("b", True),
-                    "ProtocolVersion": GLib.Variant("i", 0)}[name]
-
-        bus = Gio.bus_get_sync(Gio.BusType.SESSION)
-        node = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML)
-        bus.register_object("/StatusNotifierWatcher", node.interfaces[0], on_call,
-                            on_property, None)
-        Gio.bus_own_name_on_connection(bus, "org.kde.StatusNotifierWatcher", 0, None, None)
-        context = GLib.MainContext.default()
-        for _ in range(50):
-            context.iteration(False)
-            time.sleep(0.01)
+        watcher = tray_host.Watcher()
+        tray_host.pump(0.5)
 
         figures = {name: [] for name, _ in builds}
         for run in range(runs):
@@ -96,16 +70,15 @@ def main():
                 home = tempfile.mkdtemp(dir=work)
                 env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/config",
                            XDG_RUNTIME_DIR=home, LEDGEMETER_NOTCH="200x32")
-                registered.clear()
+                watcher.registered.clear()
                 start = time.monotonic()
                 proc = subprocess.Popen([path], env=env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
-                while not registered and time.monotonic() - start < 10:
-                    while context.iteration(False):
-                        pass
+                while not watcher.registered and time.monotonic() - start < 10:
+                    tray_host.pump()
                     time.sleep(0.0002)
-                if registered:
-                    figures[name].append((registered[0] - start) * 1000)
+                if watcher.registered:
+                    figures[name].append((watcher.registered[0][0] - start) * 1000)
                 else:
                     print("start-to-tray: %s registered no item in 10 s" % name, file=sys.stderr)
                 proc.terminate()

@@ -15,7 +15,8 @@ import gi
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
-BIN = os.path.realpath(sys.argv[1])
+# Imported by others (the lifecycle test, a benchmark) it may run without one.
+BIN = os.path.realpath(sys.argv[1]) if len(sys.argv) > 1 else ""
 ITEM = "org.kde.StatusNotifierItem"
 MENU = "com.canonical.dbusmenu"
 DASH = "\u2013"
