@@ -51,9 +51,11 @@ using ObjectPtr = std::unique_ptr<T, GObjectDeleter>;
 using VariantPtr = std::unique_ptr<GVariant, GVariantDeleter>;
 using NodeInfoPtr = std::unique_ptr<GDBusNodeInfo, GDBusNodeInfoDeleter>;
 
-// Takes ownership of a floating or full reference to a variant.
+// Takes ownership of a floating reference (g_variant_new_*, a builder's end) or of a full
+// one (g_variant_get_child_value, g_variant_parse, a call's reply). A full reference is
+// taken as it is: sinking it would add a second reference that nobody drops.
 inline VariantPtr takeVariant(GVariant* v) {
-    return VariantPtr(v ? g_variant_ref_sink(v) : nullptr);
+    return VariantPtr(v ? g_variant_take_ref(v) : nullptr);
 }
 
 // Collects a GError written through an out pointer: `ErrorSlot err; f(..., err.out());`

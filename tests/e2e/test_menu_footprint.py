@@ -32,6 +32,12 @@ def open_menu(app):
     app.call("/MenuBar", MENU, "AboutToShow", "(i)", (0,), "(b)")
     app.call("/MenuBar", MENU, "GetLayout", "(iias)", (0, -1, []), "(u(ia{sv}av))")
     app.call("/MenuBar", MENU, "Event", "(isvu)", (0, "opened", GLib.Variant("i", 0), 0))
+    # Hosts that refresh one entry at a time (every value leaked here is a few hundred bytes,
+    # which only LeakSanitizer sees).
+    app.call("/MenuBar", MENU, "GetGroupProperties", "(aias)", ([3, 4, 5], []),
+             "(a(ia{sv}))")
+    for item, name in ((3, "label"), (4, "toggle-state"), (0, "children-display")):
+        app.call("/MenuBar", MENU, "GetProperty", "(is)", (item, name), "(v)")
 
 
 def main():
