@@ -1,5 +1,7 @@
 #include "panel/NotchGeometry.h"
 
+#include <initializer_list>
+
 #include "sampling/NumberText.h"
 
 namespace lm {
@@ -41,13 +43,29 @@ std::optional<NotchChoice> findNotch(const std::vector<ScreenInfo>& screens) {
     return std::nullopt;
 }
 
+namespace {
+
+// "(a, b, ...)"; appended piece by piece, since GCC 12 takes `"(" + std::string&&` for an
+// overlapping copy (-Wrestrict).
+std::string numberTuple(std::initializer_list<double> numbers) {
+    std::string out(1, '(');
+    for (const double n : numbers) {
+        if (out.size() > 1)
+            out += ", ";
+        out += text::shortest(n);
+    }
+    out += ')';
+    return out;
+}
+
+}  // namespace
+
 std::string rectText(const Rect& r) {
-    return "(" + text::shortest(r.x) + ", " + text::shortest(r.y) + ", " + text::shortest(r.width) +
-           ", " + text::shortest(r.height) + ")";
+    return numberTuple({r.x, r.y, r.width, r.height});
 }
 
 std::string pointText(const Point& p) {
-    return "(" + text::shortest(p.x) + ", " + text::shortest(p.y) + ")";
+    return numberTuple({p.x, p.y});
 }
 
 std::string notchDebugLine(const NotchChoice& c) {

@@ -112,8 +112,9 @@ TEST(NotchGeometry, OnlyTheFirstScreenWithBothStripsCounts) {
         SCOPED_TRACE(c.name);
         const auto choice = findNotch(c.screens);
         ASSERT_EQ(choice.has_value(), c.frame.has_value());
-        if (choice)
+        if (choice) {
             EXPECT_EQ(choice->screen.frame, *c.frame);
+        }
     }
 }
 
