@@ -10,7 +10,6 @@
 #include "platform/Files.h"
 #include "platform/linux/desktop/ConfigFile.h"
 #include "platform/linux/GLibHandles.h"
-#include "platform/linux/GLibHandles.h"
 
 namespace lm {
 
@@ -139,12 +138,8 @@ void KeyFileSettings::setChangedHandler(std::function<void()> handler) {
     }
     if (watch_)
         return;
-    // The folder is watched; one that does not exist yet is made first (as a save would make
-    // it), and without it nothing is watched.
-    if (g_mkdir_with_parents(directory_.c_str(), 0700) != 0) {
-        g_debug("settings not watched: %s: %s", directory_.c_str(), std::strerror(errno));
-        return;
-    }
+    // The folder is watched by its path: removed or not made yet, it is watched for from
+    // the folder above.
     const std::string name = file_.substr(directory_.size() + 1);
     watch_ = FileWatch::start(directory_, name, [this] {
         if (changed_)

@@ -31,7 +31,8 @@ class KeyFileSettings final : public Settings {
     bool setString(const std::string& key, const std::string& value) override;
     bool removeKey(const std::string& key) override;
     // Watches the file's folder, which holds nothing else, so nothing wakes while nothing
-    // changes; a save by anyone (a rename onto the file), a removal or a creation is told.
+    // changes; a save by anyone (a rename onto the file), a removal or a creation is told,
+    // also after the folder was removed or moved away and came back.
     void setChangedHandler(std::function<void()> handler) override;
 
     const std::string& filePath() const { return file_; }

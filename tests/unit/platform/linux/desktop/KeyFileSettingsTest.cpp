@@ -151,6 +151,46 @@ TEST(KeyFileSettings, TellsOfAChangeByAnotherWriterAndStopsWhenAsked) {
     EXPECT_EQ(changes, 0);
 }
 
+// `rm -rf ~/.config/ledgemeter`, or the folder moved away, and then `--set-notch` saving
+// again: the running instance follows the file in the folder that is there now, from the
+// save that brought the folder back and from every later save.
+TEST(KeyFileSettings, FollowsTheFileAfterItsFolderWentAndCameBack) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& config)> away;
+        std::function<void(const fs::path& config)> back;  // before the save that follows
+    };
+    const auto nothing = [](const fs::path&) {};
+    const std::vector<Case> cases = {
+        {"removed", [](const fs::path& c) { fs::remove_all(c / "ledgemeter"); }, nothing},
+        {"removed with the folder above", [](const fs::path& c) { fs::remove_all(c); }, nothing},
+        {"moved away, a new one made by the save",
+         [](const fs::path& c) { fs::rename(c / "ledgemeter", c / "moved"); }, nothing},
+        {"moved away and back",
+         [](const fs::path& c) { fs::rename(c / "ledgemeter", c / "moved"); },
+         [](const fs::path& c) { fs::rename(c / "moved", c / "ledgemeter"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempRoot root;
+        const fs::path config = root.path / "config";
+        ASSERT_TRUE(KeyFileSettings(config.string()).setString("notch", "100x20"));
+        KeyFileSettings watched(config.string());
+        int changes = 0;
+        watched.setChangedHandler([&] { ++changes; });
+
+        c.away(config);
+        EXPECT_TRUE(spinUntil([&] { return changes > 0; })) << "the folder's going was not told";
+        c.back(config);
+        for (const char* value : {"300x40", "310x40"}) {
+            changes = 0;
+            ASSERT_TRUE(KeyFileSettings(config.string()).setString("notch", value));
+            EXPECT_TRUE(spinUntil([&] { return changes > 0; })) << value << " was not told";
+            EXPECT_EQ(watched.stringForKey("notch"), value);
+        }
+    }
+}
+
 std::string readAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
