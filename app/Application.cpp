@@ -1,5 +1,9 @@
 #include "app/Application.h"
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "app/AppDelegate.h"
 #include "app/NotchSetting.h"
 
@@ -23,9 +27,15 @@ int runApplication(PlatformApplication& app, const Environment& environment,
         environment, app.settings(), app.mainQueue(), std::move(makeController), std::move(shell)});
 
     // The notch is settled before the HUD first looks at the screens, and follows the
-    // settings file while the application runs.
-    auto placeNotch = [&app, &environment] {
-        app.setNotch(chooseNotch(environment, app.settings(), [&app] { return app.detectedNotch(); }));
+    // settings file while the application runs. A value that is not used is said once,
+    // not at every save of the file.
+    auto placeNotch = [&app, &environment, errors, told = std::set<std::string>()]() mutable {
+        std::vector<std::string> refused;
+        app.setNotch(chooseNotch(environment, app.settings(),
+                                 [&app] { return app.detectedNotch(); }, &refused));
+        for (const std::string& line : refused)
+            if (told.insert(line).second)
+                errors->write(line);
     };
     placeNotch();
     app.settings().setChangedHandler(placeNotch);

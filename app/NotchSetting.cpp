@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/Modes.h"
+#include "panel/NotchGeometry.h"
 #include "sampling/NumberText.h"
 
 namespace lm {
@@ -23,12 +24,27 @@ std::optional<Size> parseNotchSize(std::string_view text) {
 }
 
 std::optional<Size> chooseNotch(const Environment& environment, const Settings& settings,
-                                const std::function<std::optional<Size>()>& detect) {
-    for (const std::optional<std::string>& given :
-         {environment.get("LEDGEMETER_NOTCH"), settings.stringForKey(kNotchKey)}) {
-        if (given) {
-            if (std::optional<Size> size = parseNotchSize(*given))
-                return size;
+                                const std::function<std::optional<Size>()>& detect,
+                                std::vector<std::string>* refused) {
+    struct Given {
+        std::optional<std::string> value;
+        const char* where;
+    };
+    for (const Given& given : {Given{environment.get("LEDGEMETER_NOTCH"), "LEDGEMETER_NOTCH="},
+                               Given{settings.stringForKey(kNotchKey), "gespeicherte notch="}}) {
+        if (!given.value)
+            continue;
+        const std::optional<Size> size = parseNotchSize(*given.value);
+        if (size && isUsableNotch(*size))
+            return size;
+        if (refused) {
+            std::string line = "ledgemeter: ";
+            line += given.where;
+            line += *given.value;
+            line += " nicht beachtet: erwartet BREITExH\u00d6HE, ";
+            line += usableNotchText();
+            line += '\n';
+            refused->push_back(std::move(line));
         }
     }
     return detect ? detect() : std::nullopt;
@@ -44,9 +60,19 @@ int setNotchSetting(const std::string& value, Settings& settings, TextSink& out,
         out.write("notch entfernt: die Notch kommt aus LEDGEMETER_NOTCH oder der Erkennung\n");
         return 0;
     }
-    if (!parseNotchSize(value)) {
+    const std::optional<Size> size = parseNotchSize(value);
+    if (!size) {
         err.write("ledgemeter: --set-notch erwartet BREITExH\u00d6HE in Punkten (z. B. 200x32) "
                   "oder none, nicht \u201e" + value + "\u201c\n");
+        return 2;
+    }
+    if (!isUsableNotch(*size)) {
+        std::string line = "ledgemeter: --set-notch: \u201e";
+        line += value;
+        line += "\u201c ist keine brauchbare Notch (";
+        line += usableNotchText();
+        line += ")\n";
+        err.write(line);
         return 2;
     }
     if (!settings.setString(kNotchKey, value)) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Environment.h"
 #include "platform/Geometry.h"
@@ -18,14 +19,17 @@ inline constexpr const char* kNotchKey = "notch";
 std::optional<Size> parseNotchSize(std::string_view text);
 
 // Where the notch is: LEDGEMETER_NOTCH for this run, else the stored key, else what the
-// machine reports (`detect` is asked only when neither is given). A malformed value counts
-// as not given, so a typo in one place never hides the others.
+// machine reports (`detect` is asked only when neither is given). A malformed value, or a
+// size the notch rule
+// (isUsableNotch) refuses, counts as not given, so a typo in one place never hides the
+// others; each such value adds one line (line feed included) to `refused` when given.
 std::optional<Size> chooseNotch(const Environment& environment, const Settings& settings,
-                                const std::function<std::optional<Size>()>& detect);
+                                const std::function<std::optional<Size>()>& detect,
+                                std::vector<std::string>* refused = nullptr);
 
 // `--set-notch VALUE`: stores a size or, with "none", removes the key; one line on `out`
-// says what is stored. Returns the exit status: 0, 2 for a malformed value (one line on
-// `err`), 1 when the store cannot be written.
+// says what is stored. Returns the exit status: 0, 2 for a malformed value or a size
+// the notch rule refuses (one line on `err`), 1 when the store cannot be written.
 int setNotchSetting(const std::string& value, Settings& settings, TextSink& out, TextSink& err);
 
 }  // namespace lm

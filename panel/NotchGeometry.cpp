@@ -7,13 +7,48 @@
 namespace lm {
 namespace {
 
-constexpr double kMinimumNotchWidth = 20;
 constexpr double kCollapsedMargin = 3;
-constexpr double kContentBelowNotch = 92;
+
+// A number of points as the user reads it: no ".0", a decimal comma.
+std::string pointsText(double points) {
+    std::string text = text::shortest(points);
+    if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0)
+        text.resize(text.size() - 2);
+    for (char& c : text)
+        if (c == '.')
+            c = ',';
+    return text;
+}
 
 }  // namespace
 
-std::optional<NotchChoice> findNotch(const std::vector<ScreenInfo>& screens) {
+bool isUsableNotch(Size notch) {
+    // Written so that NaN sizes are refused too.
+    return notch.width > kMinimumNotchWidth && notch.width <= kMaximumNotchWidth &&
+           notch.height >= kMinimumNotchHeight && notch.height <= kMaximumNotchHeight;
+}
+
+std::string usableNotchText() {
+    std::string text = "Breite \u00fcber ";
+    text += pointsText(kMinimumNotchWidth);
+    text += " bis ";
+    text += pointsText(kMaximumNotchWidth);
+    text += ", H\u00f6he ";
+    text += pointsText(kMinimumNotchHeight);
+    text += " bis ";
+    text += pointsText(kMaximumNotchHeight);
+    text += " Punkte";
+    return text;
+}
+
+std::string sizeText(Size size) {
+    std::string text = pointsText(size.width);
+    text += 'x';
+    text += pointsText(size.height);
+    return text;
+}
+
+std::optional<NotchChoice> findNotch(const std::vector<ScreenInfo>& screens, std::string* unfit) {
     for (const ScreenInfo& screen : screens) {
         if (!screen.auxiliaryTopLeftArea || !screen.auxiliaryTopRightArea)
             continue;
@@ -38,6 +73,26 @@ std::optional<NotchChoice> findNotch(const std::vector<ScreenInfo>& screens) {
                  n.height + 2 * kCollapsedMargin};
         choice.geometry.expanded = Rect{x, screen.frame.maxY() - height, kHudWidth, height};
         choice.geometry.notchHeight = left.height;
+
+        // The open HUD hangs from the screen's top edge: the screen must be as wide and as
+        // tall as the HUD, and hold the notch. A notch centred on its screen (as every one
+        // on Linux is) then keeps the whole HUD on it. Nothing is shifted or shrunk, so what
+        // shows is what was asked for.
+        const Rect& f = screen.frame;
+        const Rect& e = choice.geometry.expanded;
+        if (!(f.width >= e.width) || !(f.height >= e.height) || n.minX() < f.minX() ||
+            n.maxX() > f.maxX()) {
+            if (unfit) {
+                *unfit = "ledgemeter: die Notch ";
+                *unfit += sizeText({n.width, n.height});
+                *unfit += " passt nicht auf den Bildschirm (";
+                *unfit += sizeText({f.width, f.height});
+                *unfit += " Punkte): das HUD braucht ";
+                *unfit += sizeText({e.width, e.height});
+                *unfit += " Punkte, es bleibt aus\n";
+            }
+            return std::nullopt;
+        }
         return choice;
     }
     return std::nullopt;

@@ -28,10 +28,29 @@ struct NotchChoice {
 
 // Width of the expanded HUD; the view inside the panel always has this width.
 inline constexpr double kHudWidth = 560;
+// Height of the expanded HUD below the notch.
+inline constexpr double kContentBelowNotch = 92;
+
+// The notch sizes the HUD can hang from, in points, whatever the screen: wider than 20 (a
+// narrower one is no hover target) and no wider than the HUD, which covers the notch while
+// it is open; from 1 to 100 high, since a top bar or camera housing is never taller and the
+// HUD below a taller one would be mostly empty. Every notch the user gives passes this rule.
+inline constexpr double kMinimumNotchWidth = 20;  // exclusive
+inline constexpr double kMaximumNotchWidth = kHudWidth;
+inline constexpr double kMinimumNotchHeight = 1;
+inline constexpr double kMaximumNotchHeight = 100;
+bool isUsableNotch(Size notch);
+// The rule in words, for the line that refuses a size: "Breite über 20 bis 560, ...".
+std::string usableNotchText();
+// "200x32", "200,5x32": a size in points as the user writes it, a decimal comma for fractions.
+std::string sizeText(Size size);
 
 // Only the first screen that reports both strips beside a camera housing is considered;
 // if its notch is too narrow or flat, there is no notch at all, whatever later screens say.
-std::optional<NotchChoice> findNotch(const std::vector<ScreenInfo>& screens);
+// A notch beyond that screen's sides, or on a screen smaller than the open HUD, is no notch
+// either: then `unfit` (when given) gets one line, line feed included, that says so.
+std::optional<NotchChoice> findNotch(const std::vector<ScreenInfo>& screens,
+                                     std::string* unfit = nullptr);
 
 // "(x, y, width, height)" and "(x, y)" with the shortest exact number texts.
 std::string rectText(const Rect& r);

@@ -73,8 +73,12 @@ void NotchPanelController::contentResized() {
 // ---- geometry --------------------------------------------------------------------------
 
 void NotchPanelController::refreshGeometry() {
-    const std::optional<NotchChoice> choice = findNotch(services_.screens.screens());
+    std::string unfit;
+    const std::optional<NotchChoice> choice = findNotch(services_.screens.screens(), &unfit);
     if (!choice) {
+        // Screens change often (a monitor plugged, a mode switched): each reason is said once.
+        if (!unfit.empty() && toldUnfit_.insert(unfit).second)
+            services_.debugOut.write(unfit);
         dropGeometry();
         return;
     }

@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "hud/StatsView.h"
 #include "panel/HudControl.h"
@@ -28,6 +30,7 @@ struct PanelServices {
     MainQueue& mainQueue;
     QueueFactory& queues;
     const Environment& environment;
+    // Standard error: the debug lines, and the one line about a notch that does not fit.
     TextSink& debugOut;
     std::function<std::unique_ptr<MetricsSource>()> makeSampler;
     // Makes the view with the given frame, then the hidden panel that hosts it: the panel
@@ -102,6 +105,8 @@ class NotchPanelController final : public HudControl,
     bool expanded_ = false;
     bool pinned_ = false;
     std::optional<NotchGeometry> geometry_;
+    // The lines already said about a notch that does not fit its screen.
+    std::set<std::string> toldUnfit_;
     Metrics lastMetrics_;
     std::function<void(const Metrics&)> onMetrics_;
     bool menuBarReadoutEnabled_ = false;

@@ -94,8 +94,7 @@ bool KeyFileSettings::setString(const std::string& key, const std::string& value
 }
 
 bool KeyFileSettings::removeKey(const std::string& key) {
-    if (!stringForKey(key))
-        return true;
+    // A file that cannot be read may hold the key: that is no success.
     return update([&](GKeyFile* file) {
         return g_key_file_remove_key(file, kGroup, key.c_str(), nullptr) != FALSE;
     });

@@ -97,7 +97,10 @@ std::vector<ScreenInfo> layoutScreens(const std::vector<MonitorPixels>& monitors
         }
         info.backingScaleFactor = space.scale;
         const Rect& f = info.frame;
-        if (i == 0 && notch && notch->width < f.width && notch->height < f.height) {
+        // Whether the notch and the HUD below it fit this screen is the program's rule, not
+        // the layout's: the strips are given whatever the sizes (narrower than nothing when
+        // the notch is wider than the screen).
+        if (i == 0 && notch) {
             const double housingLeft = f.midX() - notch->width / 2;
             const double housingRight = f.midX() + notch->width / 2;
             const double top = f.maxY() - notch->height;

@@ -44,7 +44,9 @@ double backingScaleFromResources(std::string_view resources);
 
 // The screens in global points, the primary first (the first monitor when none is marked).
 // `workArea` (root pixels) bounds each visible frame. A notch sits at the top centre of
-// the primary screen and gives it the two strips beside it and its top inset.
+// the primary screen and gives it the two strips beside it and its top inset, whatever its
+// size: wider than the screen, the strips are
+// narrower than nothing.
 std::vector<ScreenInfo> layoutScreens(const std::vector<MonitorPixels>& monitors,
                                       const std::optional<Rect>& workArea, double scale,
                                       const std::optional<Size>& notch);

@@ -123,6 +123,7 @@ struct NotchOrderCase {
     std::optional<Size> detected;
     std::optional<Size> expected;
     bool detectionAsked;
+    std::size_t refused;  // lines said about values not used
 };
 
 class NotchOrder : public testing::TestWithParam<NotchOrderCase> {};
@@ -137,24 +138,34 @@ TEST_P(NotchOrder, VariableOverSettingOverDetection) {
         app.store.strings["notch"] = *c.stored;
     app.detected = c.detected;
     app.loop = [&] { app.terminate(); };
-    runApplication(app, environment, [] { return std::make_shared<FakeHudControl>(); });
+    ShellServices shell;
+    CapturingTextSink errors;
+    shell.errors = &errors;
+    runApplication(app, environment, [] { return std::make_shared<FakeHudControl>(); },
+                   std::move(shell));
     ASSERT_EQ(app.notches.size(), 1u);
     EXPECT_EQ(app.notches[0], c.expected);
     EXPECT_EQ(app.detections > 0, c.detectionAsked);
+    // Each value given and not used is said, in one line.
+    EXPECT_EQ(errors.writes.size(), c.refused);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NotchOrder,
     testing::Values(
-        NotchOrderCase{"nothing", {}, {}, {}, {}, true},
-        NotchOrderCase{"detectedOnly", {}, {}, Size{180, 30}, Size{180, 30}, true},
-        NotchOrderCase{"settingOverDetection", {}, "200x32", Size{180, 30}, Size{200, 32}, false},
+        NotchOrderCase{"nothing", {}, {}, {}, {}, true, 0},
+        NotchOrderCase{"detectedOnly", {}, {}, Size{180, 30}, Size{180, 30}, true, 0},
+        NotchOrderCase{"settingOverDetection", {}, "200x32", Size{180, 30}, Size{200, 32}, false, 0},
         NotchOrderCase{"variableOverSetting", "150x20", "200x32", Size{180, 30}, Size{150, 20},
-                       false},
+                       false, 0},
         NotchOrderCase{"malformedVariableFallsToSetting", "wide", "200x32", {}, Size{200, 32},
-                       false},
+                       false, 1},
         NotchOrderCase{"malformedSettingFallsToDetection", {}, "200 x 32", Size{180, 30},
-                       Size{180, 30}, true}),
+                       Size{180, 30}, true, 1},
+        NotchOrderCase{"refusedVariableFallsToSetting", "99999x99999", "150x20", {},
+                       Size{150, 20}, false, 1},
+        NotchOrderCase{"refusedBothFallToDetection", "200x800", "2000x32", Size{180, 30},
+                       Size{180, 30}, true, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunApplication, TheNotchFollowsTheSettingsFileWhileRunning) {
@@ -170,6 +181,33 @@ TEST(RunApplication, TheNotchFollowsTheSettingsFileWhileRunning) {
     EXPECT_EQ(app.notches, expected);
     // The watch ends with the application.
     EXPECT_FALSE(app.store.changed);
+}
+
+// A value the program cannot use is said once, not at every save of the file; another one
+// is said again.
+TEST(RunApplication, AStoredNotchThatIsNotUsedIsSaidOnce) {
+    FakePlatformApplication app;
+    FakeEnvironment environment;
+    app.store.strings["notch"] = "1280x32";
+    app.loop = [&] {
+        app.store.changeOnDisk("notch", "1280x32");
+        app.store.changeOnDisk("menuBarReadout", "true");
+        app.store.changeOnDisk("notch", "1e9x1e9");
+        app.terminate();
+    };
+    ShellServices shell;
+    CapturingTextSink errors;
+    shell.errors = &errors;
+    runApplication(app, environment, [] { return std::make_shared<FakeHudControl>(); },
+                   std::move(shell));
+    const std::vector<std::optional<Size>> expected(4, std::nullopt);
+    EXPECT_EQ(app.notches, expected);
+    EXPECT_EQ(errors.writes,
+              (std::vector<std::string>{
+                  "ledgemeter: gespeicherte notch=1280x32 nicht beachtet: erwartet "
+                  "BREITExH\u00d6HE, Breite \u00fcber 20 bis 560, H\u00f6he 1 bis 100 Punkte\n",
+                  "ledgemeter: gespeicherte notch=1e9x1e9 nicht beachtet: erwartet "
+                  "BREITExH\u00d6HE, Breite \u00fcber 20 bis 560, H\u00f6he 1 bis 100 Punkte\n"}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/NotchSetting.h"
+#include "panel/NotchGeometry.h"
 #include "support/FakeEnvironment.h"
 #include "support/FakeSettings.h"
 
@@ -63,6 +64,53 @@ TEST(SetNotchSetting, StoresRemovesAndRefusesWhatIsNoSize) {
     EXPECT_EQ(setNotchSetting("none", settings, out, err), 0);
     EXPECT_EQ(settings.strings.count("notch"), 0u);
     EXPECT_EQ(out.text().rfind("notch entfernt", 0), 0u);
+}
+
+// The one rule for a usable notch, whatever the screen. Sizes it refuses never reach the
+// settings file: the program would then ignore them.
+TEST(NotchRule, RefusesSizesTheHudCannotHangFrom) {
+    struct Case {
+        const char* what;
+        const char* value;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"the common notch", "200x32", true},
+        {"a MacBook's housing", "185x37.5", true},
+        {"just wider than the least", "20.5x32", true},
+        {"the least width", "20x32", false},
+        {"a sliver", "0.0001x0.0001", false},
+        {"as wide as the HUD", "560x32", true},
+        {"wider than the HUD", "560.5x32", false},
+        {"as wide as a screen", "1280x32", false},
+        {"wider than a screen", "2000x32", false},
+        {"huge", "99999x99999", false},
+        {"huge in exponents", "1e9x1e9", false},
+        {"the least height", "200x1", true},
+        {"flatter than that", "200x0.5", false},
+        {"the greatest height", "200x100", true},
+        {"taller than that", "200x100.5", false},
+        {"a screen's height less one", "200x799", false},
+        {"a screen's height", "200x800", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeSettings settings;
+        CapturingTextSink err;
+        CapturingTextSink out;
+        const std::optional<Size> size = parseNotchSize(c.value);
+        ASSERT_TRUE(size.has_value());
+        EXPECT_EQ(isUsableNotch(*size), c.usable);
+        EXPECT_EQ(setNotchSetting(c.value, settings, out, err), c.usable ? 0 : 2);
+        EXPECT_EQ(settings.strings.count("notch"), c.usable ? 1u : 0u);
+        EXPECT_EQ(out.writes.size(), c.usable ? 1u : 0u);
+        EXPECT_EQ(err.writes.size(), c.usable ? 0u : 1u);
+        if (!c.usable) {
+            EXPECT_EQ(err.text(), std::string("ledgemeter: --set-notch: \u201e") + c.value +
+                                      "\u201c ist keine brauchbare Notch (Breite \u00fcber 20 "
+                                      "bis 560, H\u00f6he 1 bis 100 Punkte)\n");
+        }
+    }
 }
 
 TEST(SetNotchSetting, AStoreThatCannotBeWrittenFailsWithStatusOne) {

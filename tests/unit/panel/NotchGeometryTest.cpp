@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "panel/NotchGeometry.h"
@@ -114,6 +115,54 @@ TEST(NotchGeometry, OnlyTheFirstScreenWithBothStripsCounts) {
         ASSERT_EQ(choice.has_value(), c.frame.has_value());
         if (choice) {
             EXPECT_EQ(choice->screen.frame, *c.frame);
+        }
+    }
+}
+
+// A notch the rule accepts may still not fit the screen it is on: a small screen, or a
+// large scale. It is dropped (never a HUD hanging off the screen) and the reason is given.
+TEST(NotchGeometry, ANotchOnAScreenSmallerThanTheHudIsDroppedWithTheReason) {
+    // A notch of the given size at the top centre of the screen, as the screen lists put it.
+    const auto centred = [](Rect frame, Size notch) {
+        const double top = frame.maxY() - notch.height;
+        const double left = frame.midX() - notch.width / 2;
+        const double right = frame.midX() + notch.width / 2;
+        return screenWith(frame, {frame.minX(), top, left - frame.minX(), notch.height},
+                          {right, top, frame.maxX() - right, notch.height});
+    };
+    struct Case {
+        const char* name;
+        Rect screen;
+        Size notch;
+        const char* unfit;  // null: the notch is taken
+    } cases[] = {
+        {"a common screen", {0, 0, 1280, 800}, {200, 32}, nullptr},
+        {"just as wide and tall as the HUD", {0, 0, 560, 132}, {200, 40}, nullptr},
+        {"a screen right of the primary", {1280, 0, 560, 132}, {200, 40}, nullptr},
+        {"a phone held upright", {0, 0, 360, 720}, {200, 32},
+         "ledgemeter: die Notch 200x32 passt nicht auf den Bildschirm (360x720 Punkte): das HUD "
+         "braucht 560x124 Punkte, es bleibt aus\n"},
+        {"one point too narrow", {0, 0, 559, 800}, {200, 32},
+         "ledgemeter: die Notch 200x32 passt nicht auf den Bildschirm (559x800 Punkte): das HUD "
+         "braucht 560x124 Punkte, es bleibt aus\n"},
+        {"half a point too low", {0, 0, 1280, 131.5}, {200, 40},
+         "ledgemeter: die Notch 200x40 passt nicht auf den Bildschirm (1280x131,5 Punkte): das "
+         "HUD braucht 560x132 Punkte, es bleibt aus\n"},
+        {"a notch wider than its screen", {0, 0, 150, 800}, {200, 32},
+         "ledgemeter: die Notch 200x32 passt nicht auf den Bildschirm (150x800 Punkte): das HUD "
+         "braucht 560x124 Punkte, es bleibt aus\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string unfit;
+        const auto choice = findNotch({centred(c.screen, c.notch)}, &unfit);
+        EXPECT_EQ(choice.has_value(), c.unfit == nullptr);
+        EXPECT_EQ(unfit, c.unfit ? c.unfit : "");
+        if (choice) {
+            const Rect& e = choice->geometry.expanded;
+            EXPECT_GE(e.minX(), c.screen.minX());
+            EXPECT_LE(e.maxX(), c.screen.maxX());
+            EXPECT_GE(e.minY(), c.screen.minY());
         }
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "support/PanelFixture.h"
@@ -227,6 +228,30 @@ TEST_F(ControllerTest, LossAndReturnOfTheNotchScreenWhilePinned) {
     EXPECT_FALSE(c().pinned());
     // Collapsed again, the view is transparent although it was fully shown when the screen went.
     EXPECT_EQ(view->alphaValue(), 0);
+}
+
+// A screen too small for the HUD (a phone held upright): no HUD off its edges, the panel
+// goes, and why is said once however often the screens change meanwhile.
+TEST_F(ControllerTest, AScreenSmallerThanTheHudTakesThePanelDownAndSaysWhyOnce) {
+    ScreenInfo upright;
+    upright.frame = upright.visibleFrame = {0, 0, 360, 720};
+    upright.auxiliaryTopLeftArea = Rect{0, 688, 80, 32};
+    upright.auxiliaryTopRightArea = Rect{280, 688, 80, 32};
+    const std::string why =
+        "ledgemeter: die Notch 200x32 passt nicht auf den Bildschirm (360x720 Punkte): das HUD "
+        "braucht 560x124 Punkte, es bleibt aus\n";
+    make();
+    c().setPinned(true);
+    panel->finishAll();
+    for (int round = 0; round < 2; ++round) {
+        screens.change({upright});
+        EXPECT_FALSE(c().hasGeometry());
+        EXPECT_FALSE(panel->isVisible());
+        EXPECT_EQ(debugOut.writes, std::vector<std::string>{why});
+        screens.change({notchScreen()});
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_EQ(panel->frame(), kCollapsed);
+    }
 }
 
 TEST_F(ControllerTest, ScreenChangeMovesThePanelToTheFrameOfItsStateWithoutAnimation) {

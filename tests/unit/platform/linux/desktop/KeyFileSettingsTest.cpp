@@ -235,6 +235,8 @@ TEST(KeyFileSettings, AFifoIsRefusedWithoutWaitingAndNeverReplaced) {
     KeyFileSettings settings(root.path.string(), diagnostics);
     EXPECT_EQ(settings.boolForKey("menuBarReadout"), std::nullopt);
     EXPECT_FALSE(settings.setBool("menuBarReadout", true));
+    // What cannot be read may hold the key: removing it is no success either.
+    EXPECT_FALSE(settings.removeKey("notch"));
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_EQ(diagnostics.writes,
               (std::vector<std::string>{

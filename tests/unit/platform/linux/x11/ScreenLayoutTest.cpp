@@ -75,7 +75,7 @@ TEST(LayoutScreens, PrimaryFirstWithStripsBesideTheHousingAndVisibleFrameFromWor
     EXPECT_FALSE(side.auxiliaryTopLeftArea || side.auxiliaryTopRightArea);
 }
 
-TEST(LayoutScreens, NotchInPointsAtDoubleScaleAndNoStripsWhenAbsentOrTooLarge) {
+TEST(LayoutScreens, NotchInPointsAtDoubleScaleAndNoStripsOnlyWhenAbsent) {
     const std::vector<MonitorPixels> retina{{0, 0, 2560, 1600, true}};
     const auto scaled = layoutScreens(retina, std::nullopt, 2, Size{185, 32});
     ASSERT_EQ(scaled.size(), 1u);
@@ -85,12 +85,20 @@ TEST(LayoutScreens, NotchInPointsAtDoubleScaleAndNoStripsWhenAbsentOrTooLarge) {
     EXPECT_EQ(scaled[0].auxiliaryTopRightArea, (Rect{732.5, 768, 547.5, 32}));
     EXPECT_EQ(scaled[0].backingScaleFactor, 2);
 
-    for (const std::optional<Size>& notch :
-         {std::optional<Size>{}, std::optional<Size>{Size{1280, 32}},
-          std::optional<Size>{Size{200, 800}}}) {
+    const auto none = layoutScreens(retina, std::nullopt, 2, std::nullopt);
+    EXPECT_FALSE(none[0].auxiliaryTopLeftArea || none[0].auxiliaryTopRightArea);
+    EXPECT_EQ(none[0].safeAreaTopInset, 0);
+    // Too large for the screen, the notch is still reported as it is: whether it fits is
+    // decided (and said) where the HUD is placed.
+    for (const Size notch : {Size{1280, 32}, Size{1500, 32}, Size{200, 800}}) {
         const auto screens = layoutScreens(retina, std::nullopt, 2, notch);
-        EXPECT_FALSE(screens[0].auxiliaryTopLeftArea.has_value());
-        EXPECT_EQ(screens[0].safeAreaTopInset, 0);
+        ASSERT_TRUE(screens[0].auxiliaryTopLeftArea && screens[0].auxiliaryTopRightArea);
+        const Rect left = *screens[0].auxiliaryTopLeftArea;
+        const Rect right = *screens[0].auxiliaryTopRightArea;
+        EXPECT_EQ(right.minX() - left.maxX(), notch.width);
+        EXPECT_EQ(left.maxX() + notch.width / 2, 640);
+        EXPECT_EQ(left.height, notch.height);
+        EXPECT_EQ(left.maxY(), 800);
     }
     // Without a monitor marked primary the first one is.
     const auto unmarked = layoutScreens({{0, 0, 800, 600, false}, {800, 0, 800, 600, false}},
