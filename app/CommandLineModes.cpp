@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/Modes.h"
+#include "panel/NotchGeometry.h"
 
 namespace lm {
 
@@ -11,7 +12,9 @@ const char* programVersion() {
 }
 
 std::string usageText() {
-    return "Aufruf: ledgemeter [SCHALTER]\n"
+    // Appended, not `"..." + std::string`, which GCC 12 takes for an overlapping copy.
+    std::string text =
+           "Aufruf: ledgemeter [SCHALTER]\n"
            "\n"
            "Ohne Schalter startet Ledge Meter: das HUD an der Notch und das Symbol im\n"
            "Infobereich. L\u00e4uft es schon, bleibt es bei der einen Instanz.\n"
@@ -25,19 +28,26 @@ std::string usageText() {
            "  --toggle-pin           HUD der laufenden Instanz anheften oder l\u00f6sen\n"
            "  --quit                 laufende Instanz beenden\n"
            "  --set-notch BxH|none   Notch-Gr\u00f6\u00dfe in Punkten speichern (z. B. 200x32)\n"
-           "                         oder die gespeicherte entfernen\n"
+           "                         oder none: kein HUD, nur das Symbol\n"
            "  --help                 diese Hilfe\n"
            "  --version              Versionsnummer\n"
            "\n"
            "Umgebung:\n"
-           "  LEDGEMETER_NOTCH=BxH   Notch f\u00fcr diesen Lauf (vor Einstellung und Erkennung)\n"
+           "  LEDGEMETER_NOTCH=BxH   Notch f\u00fcr diesen Lauf (vor Einstellung und Erkennung),\n"
+           "                         none: kein HUD in diesem Lauf\n"
            "  LEDGEMETER_PIN=1       HUD beim Start angeheftet\n"
            "  LEDGEMETER_FAKEHOVER=1 HUD \u00f6ffnet 1 s nach dem Start, klappt nach 4 s zu\n"
            "  LEDGEMETER_SELFTEST=S  nach S Sekunden den eigenen Verbrauch melden und enden\n"
            "  LEDGEMETER_DEBUG=1     Diagnosezeilen zu Bildschirm, Zeiger und Panel\n"
            "\n"
            "Einstellung: notch=BxH in $XDG_CONFIG_HOME/ledgemeter/settings.ini\n"
-           "(~/.config/ledgemeter/settings.ini), geschrieben von --set-notch.\n";
+           "(~/.config/ledgemeter/settings.ini), geschrieben von --set-notch.\n"
+           "Erlaubt: ";
+    text += usableNotchText();
+    text += ". Ohne Angabe und ohne\n"
+           "erkannte Notch h\u00e4ngt das HUD an einer von 200x32 oben in der Mitte des\n"
+           "ersten Bildschirms; notch=none hei\u00dft: kein HUD.\n";
+    return text;
 }
 
 const char* remoteSwitch(RemoteCommand command) {

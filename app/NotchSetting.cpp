@@ -34,6 +34,8 @@ std::optional<Size> chooseNotch(const Environment& environment, const Settings& 
                                Given{settings.stringForKey(kNotchKey), "gespeicherte notch="}}) {
         if (!given.value)
             continue;
+        if (*given.value == kNoNotch)
+            return std::nullopt;
         const std::optional<Size> size = parseNotchSize(*given.value);
         if (size && isUsableNotch(*size))
             return size;
@@ -47,17 +49,21 @@ std::optional<Size> chooseNotch(const Environment& environment, const Settings& 
             refused->push_back(std::move(line));
         }
     }
-    return detect ? detect() : std::nullopt;
+    if (detect) {
+        if (std::optional<Size> detected = detect())
+            return detected;
+    }
+    return kVirtualNotch;
 }
 
 int setNotchSetting(const std::string& value, Settings& settings, TextSink& out, TextSink& err) {
-    if (value == "none") {
-        if (!settings.removeKey(kNotchKey)) {
-            err.write("ledgemeter: notch konnte nicht entfernt werden (Einstellungsdatei nicht "
+    if (value == kNoNotch) {
+        if (!settings.setString(kNotchKey, kNoNotch)) {
+            err.write("ledgemeter: notch konnte nicht gespeichert werden (Einstellungsdatei nicht "
                       "schreibbar)\n");
             return 1;
         }
-        out.write("notch entfernt: die Notch kommt aus LEDGEMETER_NOTCH oder der Erkennung\n");
+        out.write("notch=none gespeichert: kein HUD, nur das Symbol in der Leiste\n");
         return 0;
     }
     const std::optional<Size> size = parseNotchSize(value);

@@ -1,10 +1,12 @@
-"""The panel native under a headless sway, with no X server at all: the collapsed surface
-over a 200 x 32 notch at the top centre, invisible; hover expands and leaving collapses
-after 0.22 s; presses beside the panel reach the window below; the pinned HUD's pixels;
+"""The panel native under a headless sway, with no X server at all: at the first start, with
+an empty configuration, the collapsed surface over the virtual 200 x 32 notch at the top
+centre, invisible; hover expands and leaving collapses after 0.22 s; presses beside the panel
+reach the window below; `--set-notch none` takes the panel down; the pinned HUD's pixels;
 an output added and the first one removed moves the panel; no wake-ups while collapsed.
 Skips (exit 77, which ctest reports as skipped) only when sway cannot start at all."""
 
 import os
+import subprocess
 import sys
 import time
 
@@ -51,6 +53,23 @@ def check_clicks(sway, below):
           "a press on the panel reached the window below: %s" % below.presses())
     sway.pointer(640, 500)
     check(wait_for(lambda: collapsed(sway), timeout=15), "the HUD did not collapse")
+
+
+def check_none(sway, program, binary):
+    """`--set-notch none` stores that no HUD is wanted: the open HUD goes at once."""
+    sway.pointer(640, 10)
+    check(wait_for(lambda: expanded(sway), timeout=15), "the HUD did not expand")
+    env = {k: v for k, v in os.environ.items() if not k.startswith("LEDGEMETER_")}
+    env["XDG_CONFIG_HOME"] = os.path.join(program.home, "config")
+    result = subprocess.run([binary, "--set-notch", "none"], env=env, capture_output=True,
+                            text=True, timeout=20)
+    check(result.returncode == 0 and "kein HUD" in result.stdout,
+          "--set-notch none: %r" % (result,))
+    # Nothing of ours left in the top rows (the panel is invisible while collapsed, so the
+    # open HUD's going is what shows that the panel went).
+    check(wait_for(lambda: collapsed(sway, "none"), timeout=15),
+          "the HUD stayed after --set-notch none")
+    sway.pointer(640, 500)
 
 
 def check_pinned_pixels(sway, image):
@@ -106,14 +125,17 @@ def test(binary):
         pointer = VirtualPointer(sway)
         below = ClickWindow(sway)
         try:
-            # DISPLAY is unset: the program runs natively or not at all.
-            with Program(binary, sway, LEDGEMETER_NOTCH="200x32") as program:
+            # DISPLAY is unset: the program runs natively or not at all. The first start:
+            # no notch given, an empty configuration folder.
+            with Program(binary, sway) as program:
                 time.sleep(1.0)
                 check(program.process.poll() is None, "the program ended: " + program.stderr())
                 check_hover(sway, program)
                 check_clicks(sway, below)
 
                 check_quiet(program, 10, "collapsed, readout off")
+                check_none(sway, program, binary)
+                check(program.process.poll() is None, "the program ended: " + program.stderr())
                 check(program.terminate() == 0, "bad exit status after SIGTERM")
             check_outputs(sway, binary)
         finally:

@@ -128,7 +128,7 @@ struct NotchOrderCase {
 
 class NotchOrder : public testing::TestWithParam<NotchOrderCase> {};
 
-TEST_P(NotchOrder, VariableOverSettingOverDetection) {
+TEST_P(NotchOrder, VariableOverSettingOverDetectionOverTheVirtualNotch) {
     const NotchOrderCase& c = GetParam();
     FakePlatformApplication app;
     FakeEnvironment environment;
@@ -150,10 +150,12 @@ TEST_P(NotchOrder, VariableOverSettingOverDetection) {
     EXPECT_EQ(errors.writes.size(), c.refused);
 }
 
+constexpr Size kVirtual{200, 32};
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, NotchOrder,
     testing::Values(
-        NotchOrderCase{"nothing", {}, {}, {}, {}, true, 0},
+        NotchOrderCase{"nothingGivesTheVirtualNotch", {}, {}, {}, kVirtual, true, 0},
         NotchOrderCase{"detectedOnly", {}, {}, Size{180, 30}, Size{180, 30}, true, 0},
         NotchOrderCase{"settingOverDetection", {}, "200x32", Size{180, 30}, Size{200, 32}, false, 0},
         NotchOrderCase{"variableOverSetting", "150x20", "200x32", Size{180, 30}, Size{150, 20},
@@ -162,10 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
                        false, 1},
         NotchOrderCase{"malformedSettingFallsToDetection", {}, "200 x 32", Size{180, 30},
                        Size{180, 30}, true, 1},
+        NotchOrderCase{"storedNoneIsNoHud", {}, "none", Size{180, 30}, {}, false, 0},
+        NotchOrderCase{"variableNoneIsNoHudForTheRun", "none", "200x32", {}, {}, false, 0},
+        NotchOrderCase{"variableOverStoredNone", "150x20", "none", {}, Size{150, 20}, false, 0},
         NotchOrderCase{"refusedVariableFallsToSetting", "99999x99999", "150x20", {},
                        Size{150, 20}, false, 1},
-        NotchOrderCase{"refusedBothFallToDetection", "200x800", "2000x32", Size{180, 30},
-                       Size{180, 30}, true, 2}),
+        NotchOrderCase{"refusedBothFallToTheVirtualNotch", "200x800", "2000x32", {}, kVirtual,
+                       true, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunApplication, TheNotchFollowsTheSettingsFileWhileRunning) {
@@ -177,7 +182,7 @@ TEST(RunApplication, TheNotchFollowsTheSettingsFileWhileRunning) {
         app.terminate();
     };
     runApplication(app, environment, [] { return std::make_shared<FakeHudControl>(); });
-    const std::vector<std::optional<Size>> expected{std::nullopt, Size{240, 40}, std::nullopt};
+    const std::vector<std::optional<Size>> expected{kVirtual, Size{240, 40}, std::nullopt};
     EXPECT_EQ(app.notches, expected);
     // The watch ends with the application.
     EXPECT_FALSE(app.store.changed);
@@ -200,7 +205,7 @@ TEST(RunApplication, AStoredNotchThatIsNotUsedIsSaidOnce) {
     shell.errors = &errors;
     runApplication(app, environment, [] { return std::make_shared<FakeHudControl>(); },
                    std::move(shell));
-    const std::vector<std::optional<Size>> expected(4, std::nullopt);
+    const std::vector<std::optional<Size>> expected(4, kVirtual);
     EXPECT_EQ(app.notches, expected);
     EXPECT_EQ(errors.writes,
               (std::vector<std::string>{

@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NotchSizeParse,
                                          NotchCase{"empty", "", std::nullopt}),
                          [](const auto& info) { return info.param.name; });
 
-TEST(SetNotchSetting, StoresRemovesAndRefusesWhatIsNoSize) {
+TEST(SetNotchSetting, StoresASizeOrNoneAndRefusesWhatIsNoSize) {
     FakeSettings settings;
     CapturingTextSink err;
     CapturingTextSink out;
@@ -60,10 +60,11 @@ TEST(SetNotchSetting, StoresRemovesAndRefusesWhatIsNoSize) {
               "ledgemeter: --set-notch erwartet BREITExH\u00d6HE in Punkten (z. B. 200x32) oder "
               "none, nicht \u201ewide\u201c\n");
 
+    // "none" is stored: the user wants no HUD, which a missing key no longer means.
     out.writes.clear();
     EXPECT_EQ(setNotchSetting("none", settings, out, err), 0);
-    EXPECT_EQ(settings.strings.count("notch"), 0u);
-    EXPECT_EQ(out.text().rfind("notch entfernt", 0), 0u);
+    EXPECT_EQ(settings.strings.at("notch"), "none");
+    EXPECT_EQ(out.text(), "notch=none gespeichert: kein HUD, nur das Symbol in der Leiste\n");
 }
 
 // The one rule for a usable notch, whatever the screen. Sizes it refuses never reach the
