@@ -108,6 +108,7 @@ void AppDelegate::applicationDidFinishLaunching() {
                 self->toggleHUD();
         });
     }
+    showKeyHint();
 
     if (switchIsOn("LEDGEMETER_PIN"))
         controller_->setPinned(true);
@@ -146,7 +147,6 @@ void AppDelegate::buildMenu() {
     heading->setEnabled(false);
     menu->addSeparator();
     hudItem_ = menu->addItem("HUD anzeigen", "");
-    hudItem_->setKeyEquivalent("n");
     hudItem_->setKeyEquivalentModifierMask(kHudItemModifiers);
     pinItem_ = menu->addItem("Immer sichtbar", "");
     readoutItem_ = menu->addItem("Live-Werte in der Men\u00fcleiste", "");
@@ -180,6 +180,13 @@ void AppDelegate::applicationWillTerminate() {
         controller_->shutdown();
 }
 
+// The menu names the key only while it is bound: a portal binds it late, or never, or loses
+// it with the desktop's portal.
+void AppDelegate::showKeyHint() {
+    if (hudItem_)
+        hudItem_->setKeyEquivalent(hotKey_ && hotKey_->isBound() ? "n" : "");
+}
+
 void AppDelegate::menuWillOpen() {
     if (!controller_)
         return;
@@ -189,6 +196,7 @@ void AppDelegate::menuWillOpen() {
         pinItem_->setState(controller_->pinned());
     if (readoutItem_)
         readoutItem_->setState(menuBarReadout_);
+    showKeyHint();
     const bool geometry = controller_->hasGeometry();
     if (hudItem_)
         hudItem_->setEnabled(geometry);

@@ -81,6 +81,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   private:
     bool switchIsOn(const char* name) const;
     void buildMenu();
+    void showKeyHint();
     void updateStatusTitle(const Metrics& metrics);
     void applyStatusMode();
     StatusButton* button() const { return statusItem_ ? statusItem_->button() : nullptr; }

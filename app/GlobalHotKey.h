@@ -21,6 +21,9 @@ class GlobalHotKey {
     GlobalHotKey(const GlobalHotKey&) = delete;
     GlobalHotKey& operator=(const GlobalHotKey&) = delete;
 
+    // Whether presses reach the action now (a desktop portal binds late and may lose it).
+    bool isBound() const { return ref && service_.isBound(*ref); }
+
     // What the service calls on a press; -9874 (not handled) without an object.
     static HotKeyService::Status handle(void* userData);
 

@@ -47,6 +47,10 @@ class HotKeyService {
                                   std::uint32_t options, RegistrationRef* outRef) = 0;
     virtual void unregisterHotKey(RegistrationRef ref) = 0;
     virtual void removeHandler(HandlerRef ref) = 0;
+    // Whether a registered combination reaches the program now. A service that binds in the
+    // background (a desktop portal) says no until the desktop has bound it, and again once
+    // the binding is lost; one that binds while registering says yes.
+    virtual bool isBound(RegistrationRef) const { return true; }
 };
 
 }  // namespace lm

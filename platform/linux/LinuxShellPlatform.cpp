@@ -54,8 +54,9 @@ class LinuxShellPlatform : public ShellPlatform {
         } else {
             // No Wayland client may grab a key: the desktop's shortcut portal binds it where
             // the session has one, the compositor's own binding of --toggle everywhere else.
-            hotKeys_ = makePortalHotKeyService(
-                {identity.appId, "toggle-hud", identity.hotKeyDescription});
+            hotKeys_ = makePortalHotKeyService({identity.appId, "toggle-hud",
+                                                identity.hotKeyDescription,
+                                                &processEnvironment(), &mainQueue});
         }
     }
     ~LinuxShellPlatform() override {

@@ -1,9 +1,23 @@
 #!/usr/bin/python3
 """A stand-in for xdg-desktop-portal's global shortcuts on the session bus the environment
-names. Prints one line per call it gets (register, create_session, list, bind, close) and
-reads commands from standard input: "activate ID" emits Activated for that shortcut id in
-the last session. Options: --stored ID=TRIGGER (the user bound ID before: ListShortcuts
-names it), --refuse (BindShortcuts answers "cancelled")."""
+names. Prints one line per call it gets (register, create_session, list, bind, close), and
+"registered ID TRIGGER" for every shortcut it really binds; reads commands from standard
+input: "activate ID" emits Activated for that shortcut id in the last session,
+"activate-other ID" the same for a session that is not the client's (both then print
+"hud on|off", the client's HUD as its menu says), "rebind ID TRIGGER" is the user choosing
+another key in the desktop's settings.
+Options:
+  --stored ID=TRIGGER  the user bound ID before: ListShortcuts names it
+  --refuse             BindShortcuts answers "cancelled"
+  --plasma             as KDE's portal 5.27: shortcuts are bound only from CreateSession's
+                       "shortcuts" option (an existing binding kept), BindShortcuts binds
+                       nothing and answers 0 with the shortcuts the session holds
+  --ignore-session-shortcuts  with --plasma: CreateSession binds nothing either
+  --silent METHOD      never sends the Response to METHOD
+  --request-path root  every call returns "/" as its Request
+  --request-path own   as an older portal: every Request on a path of its own choosing
+  --malformed types    CreateSession answers 0 with a session_handle of type int32
+  --malformed signature  CreateSession's Response has the body ("...",)"""
 
 import argparse
 import sys
@@ -38,9 +52,15 @@ def say(*words):
 
 
 class Portal:
-    def __init__(self, stored, refuse):
-        self.stored = dict(stored)
-        self.refuse = refuse
+    def __init__(self, args):
+        self.stored = dict(s.split("=", 1) for s in args.stored)
+        self.refuse = args.refuse
+        self.plasma = args.plasma
+        self.ignore_session_shortcuts = args.ignore_session_shortcuts
+        self.silent = args.silent
+        self.request_paths = args.request_path
+        self.malformed = args.malformed
+        self.requests = 0
         self.session = None
         self.client = None
         self.node = Gio.DBusNodeInfo.new_for_xml(XML)
@@ -60,14 +80,31 @@ class Portal:
         return GLib.Variant("u", 1)
 
     def request_path(self, sender, options):
-        return "%s/request/%s/%s" % (PATH, sender[1:].replace(".", "_"), options["handle_token"])
+        if self.request_paths == "root":
+            return "/"
+        self.requests += 1
+        token = options["handle_token"]
+        if self.request_paths == "own":
+            token = "t%d" % self.requests
+        return "%s/request/%s/%s" % (PATH, sender[1:].replace(".", "_"), token)
 
-    def respond(self, sender, path, code, results):
+    def respond(self, sender, path, code, results, method, body=None):
+        if self.silent == method or path == "/":
+            return
+        body = body or GLib.Variant("(ua{sv})", (code, results))
+
         def emit():
             self.conn.emit_signal(sender, path, "org.freedesktop.portal.Request", "Response",
-                                  GLib.Variant("(ua{sv})", (code, results)))
+                                  body)
             return False
         GLib.idle_add(emit)
+
+    def bind(self, shortcuts, trigger):
+        """Binds what is not bound yet (a binding the user chose stays) and says so."""
+        for sid, props in shortcuts:
+            if sid not in self.stored:
+                self.stored[sid] = trigger
+                say("registered", sid, trigger)
 
     def shortcut_list(self, triggers):
         return GLib.Variant("a(sa{sv})", [
@@ -91,21 +128,51 @@ class Portal:
             self.session = "%s/session/%s/%s" % (PATH, sender[1:].replace(".", "_"),
                                                   options["session_handle_token"])
             conn.register_object(self.session, self.node.interfaces[2], self.on_call, None, None)
-            say("create_session", self.session)
-            self.respond(sender, request, 0, {"session_handle": GLib.Variant("s", self.session)})
+            say("create_session", self.session,
+                "shortcuts=" + ",".join(sid for sid, _ in options.get("shortcuts", [])))
+            if self.plasma and not self.ignore_session_shortcuts:
+                self.bind(options.get("shortcuts", []), "Meta+Alt+N")
+            results = {"session_handle": GLib.Variant("s", self.session)}
+            body = None
+            if self.malformed == "types":
+                results = {"session_handle": GLib.Variant("i", 7)}
+            elif self.malformed == "signature":
+                body = GLib.Variant("(s)", (self.session,))
+            self.respond(sender, request, 0, results, method, body)
         elif method == "ListShortcuts":
             say("list", args[0])
-            self.respond(sender, request, 0, {"shortcuts": self.shortcut_list(self.stored)})
+            self.respond(sender, request, 0, {"shortcuts": self.shortcut_list(self.stored)},
+                         method)
         elif method == "BindShortcuts":
             session, shortcuts, parent, _ = args
             for sid, props in shortcuts:
                 say("bind", session, sid, props.get("preferred_trigger"),
                     "description=" + props.get("description", ""))
             if self.refuse:
-                return self.respond(sender, request, 1, {})
-            # The desktop shows its own spelling of what it bound.
-            bound = {sid: "Alt+Super+N" for sid, _ in shortcuts}
-            self.respond(sender, request, 0, {"shortcuts": self.shortcut_list(bound)})
+                return self.respond(sender, request, 1, {}, method)
+            if not self.plasma:
+                # The desktop shows its own spelling of what it bound.
+                self.bind(shortcuts, "Alt+Super+N")
+            self.respond(sender, request, 0, {"shortcuts": self.shortcut_list(self.stored)},
+                         method)
+
+    def hud_state(self):
+        """Whether the client's HUD is open, as its menu says. Asked on the connection the
+        signal went out on, after it: the client has handled the signal when it answers."""
+        try:
+            self.conn.call_sync(self.client, "/MenuBar", "com.canonical.dbusmenu", "AboutToShow",
+                                GLib.Variant("(i)", (0,)), None, Gio.DBusCallFlags.NONE, 5000,
+                                None)
+            _, (_, _, children) = self.conn.call_sync(
+                self.client, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                GLib.Variant("(iias)", (0, -1, [])), None, Gio.DBusCallFlags.NONE, 5000,
+                None).unpack()
+        except GLib.Error as e:
+            return "unknown (%s)" % e.message
+        for _, props, _ in children:
+            if props.get("label") == "HUD anzeigen":
+                return "on" if props.get("toggle-state") == 1 else "off"
+        return "unknown"
 
     def on_command(self, channel, condition):
         line = sys.stdin.readline()
@@ -113,12 +180,17 @@ class Portal:
             loop.quit()
             return False
         words = line.split()
-        if words[:1] == ["activate"] and self.session:
+        if words[:1] == ["rebind"]:
+            self.stored[words[1]] = words[2]
+            say("rebound", words[1], words[2])
+        if words[:1] in (["activate"], ["activate-other"]) and self.session:
+            session = self.session if words[0] == "activate" else self.session + "_other"
             self.conn.emit_signal(self.client, PATH, "org.freedesktop.portal.GlobalShortcuts",
                                   "Activated",
-                                  GLib.Variant("(osta{sv})", (self.session, words[1], 0, {})))
+                                  GLib.Variant("(osta{sv})", (session, words[1], 0, {})))
             self.conn.flush_sync(None)
-            say("activated", words[1])
+            say("activated" if words[0] == "activate" else "activated-other", words[1])
+            say("hud", self.hud_state())
         return True
 
 
@@ -126,8 +198,13 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--stored", action="append", default=[])
     parser.add_argument("--refuse", action="store_true")
+    parser.add_argument("--plasma", action="store_true")
+    parser.add_argument("--ignore-session-shortcuts", action="store_true")
+    parser.add_argument("--silent")
+    parser.add_argument("--request-path", choices=("root", "own"))
+    parser.add_argument("--malformed", choices=("types", "signature"))
     args = parser.parse_args()
-    Portal([s.split("=", 1) for s in args.stored], args.refuse)
+    Portal(args)
     loop.run()
 
 

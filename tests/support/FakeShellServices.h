@@ -23,6 +23,7 @@ class FakeHotKeyService final : public HotKeyService {
     std::uint32_t keyCode = 0, modifiers = 0;
     HotKeyId id;
     int handlers = 0, registrations = 0;
+    bool bound = true;  // what isBound answers
     std::function<void()> onRegister;  // runs when a combination is registered
 
     Status installHandler(HandlerFunction f, const EventType* t, std::uint32_t n, void* data,
@@ -51,6 +52,7 @@ class FakeHotKeyService final : public HotKeyService {
         ++registrations;
         return 0;
     }
+    bool isBound(RegistrationRef) const override { return bound; }
     void unregisterHotKey(RegistrationRef ref) override {
         calls.push_back("unregister " + std::to_string(ref));
         --registrations;

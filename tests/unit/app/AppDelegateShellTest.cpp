@@ -325,6 +325,27 @@ TEST_F(ShellTest, HotKeyThatCannotBeRegisteredIsLeftOutSilently) {
     EXPECT_TRUE(output.writes.empty());
 }
 
+// The menu names Alt+Super+N only while the key is bound: not where it could not be
+// registered, not before a portal has bound it, and no longer once the binding is lost.
+TEST_F(ShellTest, TheMenuNamesTheKeyOnlyWhileItIsBound) {
+    hotKeys.registerStatus = -9878;
+    launch();
+    menu().open();
+    EXPECT_EQ(menuItem("HUD anzeigen").key, "");
+
+    hotKeys.registerStatus = 0;
+    hotKeys.bound = false;
+    launch();
+    EXPECT_EQ(menuItem("HUD anzeigen").key, "");
+    hotKeys.bound = true;
+    menu().open();
+    EXPECT_EQ(menuItem("HUD anzeigen").key, "n");
+    EXPECT_EQ(menuItem("HUD anzeigen").mask, 0x180000u);
+    hotKeys.bound = false;
+    menu().open();
+    EXPECT_EQ(menuItem("HUD anzeigen").key, "");
+}
+
 TEST_F(ShellTest, ToggleLoginItemRegistersUnlessEnabled) {
     struct Case {
         int before;
