@@ -354,16 +354,14 @@ def scenario_hot_key(config):
         subprocess.run(["xdotool", "key", "super+alt+n"], check=True)
         check(wait_for(lambda: states() == (1, 0), 2), "hot key after a hold: HUD not expanded: %r" % (states(),))
 
-        # A left click where the host activates the item (LXQt) toggles the HUD as well. The
-        # reply is UnknownMethod, which tells GNOME's host to open the menu on a single click
-        # without waiting for a second one.
+        # A left click where the host activates the item (Plasma, LXQt, a double click in
+        # GNOME) toggles the HUD. The reply is a success: Plasma opens the menu when Activate
+        # fails, and a click must not do both.
         for expected in ((0, 0), (1, 0)):
             try:
                 app.call("/StatusNotifierItem", ITEM, "Activate", "(ii)", (0, 0))
-                check(False, "Activate was answered without an error")
             except GLib.Error as e:
-                check(Gio.DBusError.get_remote_error(e) == "org.freedesktop.DBus.Error.UnknownMethod",
-                      "Activate answered %r" % e.message)
+                check(False, "Activate failed (a Plasma host opens the menu too): %r" % e.message)
             check(wait_for(lambda: states() == expected, 2),
                   "Activate: HUD not %r: %r" % (expected, states()))
         # The other methods of the item are answered and change nothing.

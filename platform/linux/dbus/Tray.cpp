@@ -279,11 +279,14 @@ class SniItem : public StatusItem, public StatusButton {
         activate_ = std::move(handler);
     }
 
-    // The menu is the item's interaction (ItemIsMenu), but some hosts (LXQt) call Activate
-    // on a left click all the same: it runs the activate handler, after the reply. That
-    // reply is UnknownMethod: a host that gets it (GNOME's AppIndicator extension) opens
-    // the menu on every later single click at once, where a successful reply makes it wait
-    // out the double-click time first; LXQt ignores the reply.
+    // What a host does on a left click decides the reply to Activate. Plasma calls Activate
+    // and opens the menu only when the call fails; LXQt calls it and ignores the reply;
+    // GNOME's AppIndicator extension opens the menu on a single click (once the double-click
+    // time has passed) and calls Activate on a double click, opening nothing after it; XFCE
+    // opens the menu of an item that is a menu (ItemIsMenu) and calls nothing. So Activate
+    // runs the activate handler (after the reply) and succeeds: every host then does one
+    // thing, never both the menu and the handler. Without a handler it fails, so Plasma
+    // opens the menu instead.
     static void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                              const gchar* method, GVariant*, GDBusMethodInvocation* invocation,
                              gpointer self) {
@@ -292,11 +295,14 @@ class SniItem : public StatusItem, public StatusButton {
             g_dbus_method_invocation_return_value(invocation, nullptr);
             return;
         }
-        g_dbus_method_invocation_return_error_literal(invocation, G_DBUS_ERROR,
-                                                      G_DBUS_ERROR_UNKNOWN_METHOD,
-                                                      "the menu is this item's interaction");
-        if (item->activate_)
-            runSoon(item->activate_);
+        if (!item->activate_) {
+            g_dbus_method_invocation_return_error_literal(invocation, G_DBUS_ERROR,
+                                                          G_DBUS_ERROR_UNKNOWN_METHOD,
+                                                          "the menu is this item's interaction");
+            return;
+        }
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+        runSoon(item->activate_);
     }
 
     static void onNameLost(GDBusConnection*, const gchar* name, gpointer) {
