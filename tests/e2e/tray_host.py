@@ -247,8 +247,13 @@ def scenario_menu_readout_and_restart(config):
         app.click(5)
         label = wait_for(lambda: app.prop("XAyatanaLabel"), 1.0)
         check(label and READOUT.match(label), "label after the readout click: %r" % label)
-        tip = app.prop("ToolTip")
-        check(tip[3] == label, "the tool tip does not carry the readout: %r" % (tip,))
+        # Hosts that show only the tip's title (LXQt) see the readout there.
+        # (The readout changes each second: read both until they are of the same second.)
+        same = lambda: (lambda t, l: (t, l) if t[2] == l else None)(app.prop("ToolTip"),
+                                                                   app.prop("XAyatanaLabel"))
+        tip = wait_for(same, 3)
+        check(tip and READOUT.match(tip[1]) and tip[0][3] == "Ledge Meter – Maus auf die Notch",
+              "the tool tip's title is not the readout: %r" % (tip,))
         check("menuBarReadout=true" in settings_text(config), "setting not stored: %r" % settings_text(config))
 
         # A restarted tray (watcher) gets the item again.

@@ -248,10 +248,14 @@ class SniItem : public StatusItem, public StatusButton {
             return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
         if (name == "OverlayIconName" || name == "AttentionIconName")
             return g_variant_new_string("");
+        // With the readout on, the tip's title is the readout and the usual tip its text:
+        // some hosts (LXQt) show only the title, and they show no label either.
         if (name == "ToolTip") {
+            const bool readout = !shownLabel_.empty();
             return g_variant_new("(s@a(iiay)ss)", "",
                                  g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0),
-                                 toolTip_.c_str(), shownLabel_.c_str());
+                                 readout ? shownLabel_.c_str() : toolTip_.c_str(),
+                                 readout ? toolTip_.c_str() : "");
         }
         if (name == "ItemIsMenu")
             return g_variant_new_boolean(TRUE);
