@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/linux/dbus/BurstTrim.h"
+
 namespace lm {
 
 std::string sessionBusAddress(const Environment& environment) {
@@ -70,8 +72,10 @@ void SessionBus::onConnected(GObject*, GAsyncResult* result, gpointer data) {
 
 void SessionBus::settle(GDBusConnection* connection) {
     settled_ = true;
-    if (connection)
+    if (connection) {
         connection_.reset(G_DBUS_CONNECTION(g_object_ref(connection)));
+        trimAfterBursts(connection);
+    }
     auto waiting = std::move(waiting_);
     waiting_.clear();
     for (auto& ready : waiting)
