@@ -44,11 +44,19 @@ std::string sampleRow(double elapsed, const Metrics& m, double costMilliseconds)
     row += text::fitUtf16(percentText(m.cpu), kFieldWidth);
     row += " ";
     row += text::fitUtf16(percentText(m.gpu), kFieldWidth);
-    row += " " + text::fixedComma(static_cast<double>(m.ramUsed) / kGibibyte, 1) + "/" +
-           text::fixedComma(static_cast<double>(m.ramTotal) / kGibibyte, 1) + " GB";
-    row += "   " + rateText(m.down);
-    row += "   " + rateText(m.up);
-    row += "   " + text::fixedComma(costMilliseconds, 2) + " ms";
+    // Appended piece by piece: GCC 12 takes `"literal" + std::string&&` for an overlapping
+    // copy (-Wrestrict).
+    row += " ";
+    row += text::fixedComma(static_cast<double>(m.ramUsed) / kGibibyte, 1);
+    row += "/";
+    row += text::fixedComma(static_cast<double>(m.ramTotal) / kGibibyte, 1);
+    row += " GB   ";
+    row += rateText(m.down);
+    row += "   ";
+    row += rateText(m.up);
+    row += "   ";
+    row += text::fixedComma(costMilliseconds, 2);
+    row += " ms";
     return row;
 }
 

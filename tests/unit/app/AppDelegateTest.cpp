@@ -81,8 +81,9 @@ TEST_P(LaunchSwitches, PinAtLaunch) {
     const std::vector<std::string> pinned{"setPinned(true)", "showExpanded"};
     EXPECT_EQ(callsWithoutSetup(), GetParam().on ? pinned : std::vector<std::string>{});
     // The pin comes after the readout setting.
-    if (GetParam().on)
+    if (GetParam().on) {
         EXPECT_EQ(hud->calls[1], "setMenuBarReadoutEnabled(false)");
+    }
 }
 
 TEST_P(LaunchSwitches, FakeHoverShowsAtOneSecondAndHidesAtFour) {
