@@ -39,7 +39,8 @@ class SystemSampler {
     std::int64_t cpuCount() const { return cpuCount_; }
     const std::string& chipName() const { return chipName_; }
 
-    // Gives a GPU reader that has given up a fresh chance.
+    // Gives a GPU reader that has given up a fresh chance. Giving up again is not said
+    // again: only after the reader has read a value in between.
     void resetGpuFailures() { gpuFailures_ = 0; }
 
     // Interface-name prefixes never counted, tested in this order.
@@ -68,6 +69,7 @@ class SystemSampler {
     std::optional<double> gpuUsage();
     std::optional<double> gpuUtilization(AcceleratorHandle service);
     void countGpuFailure();
+    void gpuSucceeded();
     AcceleratorHandle lookupAccelerator();
     std::pair<std::uint64_t, std::uint64_t> memoryUsage();
     std::pair<double, double> networkRates();
@@ -87,6 +89,7 @@ class SystemSampler {
     std::optional<NetReading> prevNet_;
     AcceleratorHandle gpuService_ = 0;
     std::int64_t gpuFailures_ = 0;
+    bool gpuGiveUpNoted_ = false;
 };
 
 }  // namespace lm

@@ -1,6 +1,7 @@
 // The graphics-processor reader of SystemSampler.
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "sampling/SystemSampler.h"
 
@@ -47,7 +48,7 @@ std::optional<double> SystemSampler::gpuUsage() {
         }
     }
     if (auto value = gpuUtilization(gpuService_)) {
-        gpuFailures_ = 0;
+        gpuSucceeded();
         return value;
     }
     // The entry may have gone stale (driver reloaded, device removed): look it up afresh.
@@ -55,7 +56,7 @@ std::optional<double> SystemSampler::gpuUsage() {
     gpuService_ = lookupAccelerator();
     if (gpuService_ != 0) {
         if (auto value = gpuUtilization(gpuService_)) {
-            gpuFailures_ = 0;
+            gpuSucceeded();
             return value;
         }
     }
@@ -63,8 +64,15 @@ std::optional<double> SystemSampler::gpuUsage() {
     return std::nullopt;
 }
 
+void SystemSampler::gpuSucceeded() {
+    gpuFailures_ = 0;
+    gpuGiveUpNoted_ = false;
+}
+
+// Each opening of the HUD gives the reader a fresh chance; on a machine without a readable
+// graphics processor it gives up again every time, which is said only the first time.
 void SystemSampler::countGpuFailure() {
-    if (++gpuFailures_ == kGpuGiveUpAfter)
+    if (++gpuFailures_ == kGpuGiveUpAfter && !std::exchange(gpuGiveUpNoted_, true))
         debugLog_.note("GPU reader gave up: no graphics processor reported its load " +
                        std::to_string(kGpuGiveUpAfter) + " times in a row");
 }

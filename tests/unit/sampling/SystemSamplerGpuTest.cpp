@@ -57,7 +57,9 @@ TEST(SystemSamplerGpu, GivesUpAfterThreeFailuresUntilReset) {
     EXPECT_EQ(f.registry.lookups, 7) << "three more tries after the reset, then quiet again";
 }
 
-// Giving up is said once per give-up, not once per quiet sample after it.
+// Giving up is said once, not once per quiet sample after it, nor again at each fresh chance
+// (every opening of the HUD gives one); only a reader that has read a value in between says
+// it again.
 TEST(SystemSamplerGpu, GivingUpIsNotedInTheDebugLogOnce) {
     SamplerFixture f;  // no accelerator at all
     SystemSampler& s = f.make();
@@ -70,10 +72,22 @@ TEST(SystemSamplerGpu, GivingUpIsNotedInTheDebugLogOnce) {
     EXPECT_EQ(f.debugLog.lines[0],
               "GPU reader gave up: no graphics processor reported its load 3 times in a row");
 
+    for (int opening = 0; opening < 3; ++opening) {
+        s.resetGpuFailures();
+        for (int i = 0; i < 4; ++i)
+            s.sample();
+    }
+    EXPECT_EQ(f.registry.lookups, 13) << "each fresh chance was taken";
+    EXPECT_EQ(f.debugLog.lines.size(), 1u) << "giving up again said again";
+
+    f.registry.lookupResults = {5};
+    f.registry.statistics[5] = FakeAcceleratorRegistry::utilization(std::int64_t{10});
     s.resetGpuFailures();
+    EXPECT_TRUE(s.sample().gpu);
+    f.registry.statistics.clear();
     for (int i = 0; i < 4; ++i)
         s.sample();
-    EXPECT_EQ(f.debugLog.lines.size(), 2u);
+    EXPECT_EQ(f.debugLog.lines.size(), 2u) << "giving up after a value was read";
 }
 
 TEST(SystemSamplerGpu, StaleHandleIsReplacedWithinTheSameCall) {
