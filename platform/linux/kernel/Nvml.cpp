@@ -2,7 +2,10 @@
 
 #include <glib.h>
 
+#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/linux/SharedLibrary.h"
 
@@ -27,16 +30,17 @@ constexpr unsigned kNameSize = 96;
 
 class DlopenNvml final : public NvmlLibrary {
   public:
-    static std::unique_ptr<NvmlLibrary> load() {
+    static std::unique_ptr<NvmlLibrary> load(const std::string& library,
+                                             const std::string& driverFolder) {
         // NVML only works while NVIDIA's kernel driver is loaded, which makes this folder.
         // Without it the library is not looked for: a missing library is searched for in
         // every folder of the loader's path, dozens of failed opens at each start.
-        if (!g_file_test("/proc/driver/nvidia", G_FILE_TEST_IS_DIR)) {
-            g_debug("NVML not loaded: no NVIDIA kernel driver (/proc/driver/nvidia)");
+        if (!g_file_test(driverFolder.c_str(), G_FILE_TEST_IS_DIR)) {
+            g_debug("NVML not loaded: no NVIDIA kernel driver (%s)", driverFolder.c_str());
             return nullptr;
         }
         std::string why;
-        std::unique_ptr<SharedLibrary> lib = SharedLibrary::open("libnvidia-ml.so.1", why);
+        std::unique_ptr<SharedLibrary> lib = SharedLibrary::open(library.c_str(), why);
         if (!lib) {
             g_debug("NVML not loaded: %s", why.c_str());
             return nullptr;
@@ -48,7 +52,7 @@ class DlopenNvml final : public NvmlLibrary {
         result->utilization_ = lib->function<UtilizationFn>("nvmlDeviceGetUtilizationRates");
         result->name_ = lib->function<NameFn>("nvmlDeviceGetName");
         if (!result->init_ || !result->shutdown_ || !result->byIndex_ || !result->utilization_) {
-            g_debug("NVML not loaded: libnvidia-ml.so.1 lacks a function the reader needs");
+            g_debug("NVML not loaded: %s lacks a function the reader needs", library.c_str());
             return nullptr;
         }
         result->library_ = std::move(lib);
@@ -102,8 +106,33 @@ class DlopenNvml final : public NvmlLibrary {
 
 }  // namespace
 
+std::unique_ptr<NvmlLibrary> loadNvml(const std::string& library, const std::string& driverFolder) {
+    return DlopenNvml::load(library, driverFolder);
+}
+
+NvmlLoader rememberingAbsence(NvmlLoader load) {
+    // Shared by copies of the loader; the chip name is asked for on the main thread, the
+    // load on the sampler's.
+    struct State {
+        std::mutex mutex;
+        bool absent = false;
+    };
+    auto state = std::make_shared<State>();
+    return [state, load = std::move(load)]() -> std::unique_ptr<NvmlLibrary> {
+        std::lock_guard lock(state->mutex);
+        if (state->absent || !load)
+            return nullptr;
+        std::unique_ptr<NvmlLibrary> library = load();
+        state->absent = !library;
+        return library;
+    };
+}
+
 std::unique_ptr<NvmlLibrary> loadSystemNvml() {
-    return DlopenNvml::load();
+    // Both the chip name and the GPU reader ask for the library at each start.
+    static const NvmlLoader load = rememberingAbsence(
+        [] { return loadNvml("libnvidia-ml.so.1", "/proc/driver/nvidia"); });
+    return load();
 }
 
 }  // namespace lm

@@ -25,7 +25,16 @@ class NvmlLibrary {
 // Gives the library, or none when it is not installed.
 using NvmlLoader = std::function<std::unique_ptr<NvmlLibrary>()>;
 
-// Loads libnvidia-ml.so.1 with dlopen, where NVIDIA's kernel driver is loaded.
+// Loads `library` (a name the dynamic loader searches for, or a path) with dlopen where the
+// folder `driverFolder` exists; none otherwise, saying why under G_MESSAGES_DEBUG.
+std::unique_ptr<NvmlLibrary> loadNvml(const std::string& library, const std::string& driverFolder);
+
+// A loader that stops asking `load` once it has given none: the answer holds for the
+// process, and the reason is said once.
+NvmlLoader rememberingAbsence(NvmlLoader load);
+
+// libnvidia-ml.so.1 where NVIDIA's kernel driver is loaded (/proc/driver/nvidia), looked for
+// once per process when it is not there.
 std::unique_ptr<NvmlLibrary> loadSystemNvml();
 
 }  // namespace lm
