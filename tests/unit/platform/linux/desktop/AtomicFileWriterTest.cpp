@@ -1,9 +1,13 @@
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +16,33 @@
 
 #include "platform/Files.h"
 #include "support/TempDir.h"
+
+// Every fsync and rename of this test program passes here on its way to the C library's, so
+// that a test can see which file reached the disk before which name was taken. Only the
+// order is noted; the calls themselves are the system's.
+namespace {
+std::vector<std::string>* gFileCalls = nullptr;
+
+std::string canonical(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::weakly_canonical(path, ignored).string();
+}
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+    if (gFileCalls)
+        gFileCalls->push_back("fsync " + canonical("/proc/self/fd/" + std::to_string(fd)));
+    return real(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    static const auto real =
+        reinterpret_cast<int (*)(const char*, const char*)>(::dlsym(RTLD_NEXT, "rename"));
+    if (gFileCalls)
+        gFileCalls->push_back("rename " + canonical(from) + " " + canonical(to));
+    return real(from, to);
+}
 
 namespace lm {
 namespace {
@@ -285,6 +316,89 @@ TEST_F(AtomicFileWriterTest, RelativePathIsTakenFromTheCurrentDirectory) {
     EXPECT_EQ(failure, std::nullopt);
     EXPECT_EQ(readFile(dir.file("relative.png")), "rel");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"relative.png"});
+}
+
+// The process may not make a file larger than `bytes` while this lives: a write past it
+// fails with EFBIG, as one on a full disk fails with ENOSPC. The signal the kernel also sends
+// is ignored meanwhile.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limited{std::min(bytes, previous_.rlim_max), previous_.rlim_max};
+        active_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool active() const { return active_; }
+
+  private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = SIG_DFL;
+    bool active_ = false;
+};
+
+const std::string kSettings = "[ledgemeter]\nnotch=200x32\nreadout=true\n";
+
+// A disk that fills up half way through the new contents: the settings the user had stay
+// as they were, byte for byte, and no temporary file is left beside them.
+TEST_F(AtomicFileWriterTest, AWriteCutShortLeavesTheOldFileWholeAndNoTemporary) {
+    const std::string path = dir.file("settings.ini");
+    std::ofstream(path) << kSettings;
+    const std::string larger(64 * 1024, 'x');
+    std::optional<std::string> failure;
+    {
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active());
+        failure = writer->write(path, bytes(larger));
+    }
+    EXPECT_EQ(failure, path + ": File too large");
+    EXPECT_EQ(readFile(path), kSettings);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"settings.ini"});
+}
+
+// The new contents are a new file that takes the name: whoever has the old one open (or a
+// crash half way) still finds the old contents whole.
+TEST_F(AtomicFileWriterTest, AReplacedFileIsANewFileAndTheOldOneStaysWhole) {
+    const std::string path = dir.file("settings.ini");
+    std::ofstream(path) << kSettings;
+    const ino_t before = inodeOf(path);
+    const int reader = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(writer->write(path, bytes("[ledgemeter]\n")), std::nullopt);
+    EXPECT_NE(inodeOf(path), before);
+    std::string old(kSettings.size() + 1, '\0');
+    const ssize_t n = ::pread(reader, old.data(), old.size(), 0);
+    ::close(reader);
+    old.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    EXPECT_EQ(old, kSettings);
+    EXPECT_EQ(readFile(path), "[ledgemeter]\n");
+}
+
+// After a crash the name must never stand for a file whose contents were still in memory:
+// the temporary is synced before it takes the name, and the folder after.
+TEST_F(AtomicFileWriterTest, TheNewContentsReachTheDiskBeforeTheyTakeTheName) {
+    const std::string path = dir.file("settings.ini");
+    for (const bool exists : {false, true}) {
+        SCOPED_TRACE(exists ? "replaced" : "new");
+        if (exists)
+            std::ofstream(path) << kSettings;
+        std::vector<std::string> calls;
+        gFileCalls = &calls;
+        const std::optional<std::string> failure = writer->write(path, bytes("[ledgemeter]\n"));
+        gFileCalls = nullptr;
+        EXPECT_EQ(failure, std::nullopt);
+        ASSERT_EQ(calls.size(), 3u) << ::testing::PrintToString(calls);
+        const std::string temp = calls[0].substr(std::string("fsync ").size());
+        EXPECT_EQ(calls[1], "rename " + temp + " " + canonical(path));
+        EXPECT_EQ(calls[2], "fsync " + canonical(dir.path().string()));
+        EXPECT_NE(temp, canonical(path));
+    }
 }
 
 }  // namespace
