@@ -27,9 +27,6 @@ constexpr std::array kPanels{
     NotchedPanel{"apple,j316c", 3456, 2234, 74, 0},  // 16-inch, M1 Max
 };
 
-// Device-tree properties are small; a larger file is not one.
-constexpr std::size_t kPropertyLimit = 4096;
-
 }  // namespace
 
 std::span<const NotchedPanel> notchedPanels() {
@@ -66,14 +63,13 @@ DeviceTree DeviceTree::system() {
     return DeviceTree("/sys/firmware/devicetree/base");
 }
 
-std::optional<std::string> DeviceTree::property(const std::string& path) const {
-    auto bytes = readWholeFile(root_ + "/" + path);
-    if (!bytes || bytes->size() > kPropertyLimit)
-        return std::nullopt;
-    return bytes;
-}
-
-std::optional<PanelFacts> DeviceTree::panelFacts() const {
+std::optional<PanelFacts> panelFactsFrom(const DeviceTreeLookup& lookup) {
+    const auto property = [&lookup](const std::string& path) -> std::optional<std::string> {
+        auto bytes = lookup(path);
+        if (!bytes || bytes->size() > kDeviceTreePropertyLimit)
+            return std::nullopt;
+        return bytes;
+    };
     const auto compatible = property("compatible");
     if (!compatible)
         return std::nullopt;
@@ -91,6 +87,11 @@ std::optional<PanelFacts> DeviceTree::panelFacts() const {
         }
     }
     return facts;
+}
+
+std::optional<PanelFacts> DeviceTree::panelFacts() const {
+    return panelFactsFrom(
+        [this](const std::string& path) { return readWholeFile(root_ + "/" + path); });
 }
 
 std::optional<Size> notchInMode(const PanelFacts& facts, Size modePixels,

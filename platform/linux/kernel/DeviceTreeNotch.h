@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,8 +40,21 @@ struct PanelFacts {
     std::optional<std::uint32_t> notchRows;
 };
 
-// Reads the few properties the notch needs from a device tree exposed as files: the root
-// is /proc/device-tree on a running system, a folder a test builds otherwise.
+// Device-tree properties are small; a larger one is not a property.
+inline constexpr std::size_t kDeviceTreePropertyLimit = 4096;
+
+// A device-tree property's bytes by its path from the root ("compatible", "aliases/dcp"),
+// none when it is missing.
+using DeviceTreeLookup = std::function<std::optional<std::string>(const std::string& path)>;
+
+// The few properties the notch needs, from whatever `lookup` gives: none without a root
+// `compatible` (not a device-tree machine). A property over the limit counts as missing,
+// and the display controller's path is followed only where it stays inside the
+// tree.
+std::optional<PanelFacts> panelFactsFrom(const DeviceTreeLookup& lookup);
+
+// A device tree exposed as files: the root is /proc/device-tree on a running system, a
+// folder a test builds otherwise.
 class DeviceTree {
   public:
     explicit DeviceTree(std::string root) : root_(std::move(root)) {}
@@ -50,7 +65,6 @@ class DeviceTree {
     std::optional<PanelFacts> panelFacts() const;
 
   private:
-    std::optional<std::string> property(const std::string& path) const;
     std::string root_;
 };
 
