@@ -21,6 +21,29 @@ Rect frameFromConfigure(std::uint32_t width, std::uint32_t height, const LayerRe
     return {x, top - h, w, h};
 }
 
+bool isBuiltInConnector(std::string_view connector) {
+    for (std::string_view prefix : {"eDP", "LVDS", "DSI"})
+        if (connector.starts_with(prefix))
+            return true;
+    return false;
+}
+
+bool primaryBefore(const OutputCorner& a, const OutputCorner& b) {
+    const bool builtInA = isBuiltInConnector(a.connector);
+    const bool builtInB = isBuiltInConnector(b.connector);
+    if (builtInA != builtInB)
+        return builtInA;
+    return a.x != b.x ? a.x < b.x : a.y < b.y;
+}
+
+std::size_t outputShowing(const Rect& frame, std::span<const Rect> outputs,
+                          std::size_t fallback) {
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        if (outputs[i].contains({frame.midX(), frame.midY()}))
+            return i;
+    return fallback;
+}
+
 Point outsideOf(const Rect& frame, Point last) {
     if (!frame.contains(last))
         return last;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/linux/wayland/LayerPlacement.h"
 #include "platform/linux/wayland/SurfaceScale.h"
 
 namespace lm {
@@ -16,13 +17,6 @@ Rect logicalRect(const WaylandOutput& o) {
 }
 
 }  // namespace
-
-bool isBuiltInConnector(std::string_view connector) {
-    for (std::string_view prefix : {"eDP", "LVDS", "DSI"})
-        if (connector.substr(0, prefix.size()) == prefix)
-            return true;
-    return false;
-}
 
 WaylandScreenList::WaylandScreenList(WaylandConnection& connection, std::optional<Size> notch)
     : connection_(connection), notch_(notch) {
@@ -68,17 +62,11 @@ std::vector<MonitorPixels> WaylandScreenList::monitors(
     std::vector<const WaylandOutput*>* order) const {
     std::vector<MonitorPixels> result;
     const WaylandOutput* primary = nullptr;
-    // A built-in panel first, else the leftmost (then topmost) output: the order in which
-    // outputs were announced changes when one is switched off and on again.
-    const auto before = [](const WaylandOutput& a, const WaylandOutput& b) {
-        const bool builtInA = isBuiltInConnector(a.connector);
-        const bool builtInB = isBuiltInConnector(b.connector);
-        if (builtInA != builtInB)
-            return builtInA;
-        return a.x != b.x ? a.x < b.x : a.y < b.y;
+    const auto corner = [](const WaylandOutput& o) {
+        return OutputCorner{o.connector, o.x, o.y};
     };
     for (const auto& o : connection_.outputs())
-        if (o->hasLogicalSize() && (!primary || before(*o, *primary)))
+        if (o->hasLogicalSize() && (!primary || primaryBefore(corner(*o), corner(*primary))))
             primary = o.get();
     for (const auto& o : connection_.outputs()) {
         if (!o->hasLogicalSize())
@@ -115,15 +103,13 @@ WaylandOutput* WaylandScreenList::outputFor(const Rect& frame, Rect& area) const
         return nullptr;
     auto primary = std::find_if(all.begin(), all.end(), [](const auto& m) { return m.primary; });
     const GlobalSpace space = GlobalSpace::forPrimary(*primary, 1);
-    const WaylandOutput* chosen = order[std::size_t(primary - all.begin())];
-    // The collapsed frame reaches above the top edge, so its centre decides, not its top.
+    std::vector<Rect> areas;
     for (const WaylandOutput* o : order)
-        if (space.toGlobal(logicalRect(*o)).contains({frame.midX(), frame.midY()})) {
-            chosen = o;
-            break;
-        }
-    area = space.toGlobal(logicalRect(*chosen));
-    return const_cast<WaylandOutput*>(chosen);
+        areas.push_back(space.toGlobal(logicalRect(*o)));
+    const std::size_t chosen =
+        outputShowing(frame, areas, std::size_t(primary - all.begin()));
+    area = areas[chosen];
+    return const_cast<WaylandOutput*>(order[chosen]);
 }
 
 }  // namespace lm

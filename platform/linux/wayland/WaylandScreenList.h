@@ -43,7 +43,4 @@ class WaylandScreenList final : public ScreenList {
     SourceId pending_;
 };
 
-// Whether a connector name is a laptop's own panel.
-bool isBuiltInConnector(std::string_view connector);
-
 }  // namespace lm
