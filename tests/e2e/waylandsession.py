@@ -16,6 +16,22 @@ import time
 from xsession import Failure, check, wait_for
 
 BACKGROUND = "#336699"
+# Bounds on waiting for sway: its start, and an IPC socket that refuses or is not there yet.
+STARTUP_WAIT = 30
+IPC_WAIT = 15
+IPC_MAGIC = b"i3-ipc"
+IPC_COMMAND = 0
+IPC_GET_OUTPUTS = 3
+
+
+def _receive(connection, size):
+    data = b""
+    while len(data) < size:
+        chunk = connection.recv(size - len(data))
+        if not chunk:
+            raise EOFError("sway closed the IPC connection")
+        data += chunk
+    return data
 
 
 class SwayUnavailable(Exception):
@@ -25,17 +41,27 @@ class SwayUnavailable(Exception):
 class Sway:
     """A sway of our own. With `parent`, a sway nested in that one: its outputs are windows
     of the parent (WL-1, WL-2, ...), and closing such a window unplugs the output, which a
-    headless output cannot do."""
+    headless output cannot do. `config` adds lines to its configuration (a bar, say).
 
-    def __init__(self, width=1280, height=800, parent=None):
+    sway chooses its own display and IPC socket names and tells them, once it is ready, to a
+    command it starts: nothing is guessed from the folder, and a busy machine only makes the
+    wait longer. Every IPC call reconnects and retries a refused or missing socket for a
+    bounded time, and says so clearly when sway has died."""
+
+    def __init__(self, width=1280, height=800, parent=None, config=""):
         self.parent = parent
         self.runtime = parent.runtime if parent else tempfile.mkdtemp(prefix="lm-sway-")
         os.chmod(self.runtime, 0o700)
         self.name = "sway-nested" if parent else "sway"
-        config = os.path.join(self.runtime, self.name + ".config")
-        with open(config, "w") as f:
+        config_path = os.path.join(self.runtime, self.name + ".config")
+        ready = os.path.join(self.runtime, self.name + ".ready")
+        with open(config_path, "w") as f:
             f.write("output * resolution %dx%d bg %s solid_color\n" % (width, height, BACKGROUND))
             f.write("default_border none\nfocus_follows_mouse no\n")
+            f.write(config + "\n")
+            # Run once the compositor listens on both sockets; written whole, then renamed.
+            f.write("exec printf '%%s\\n%%s\\n' \"$WAYLAND_DISPLAY\" \"$SWAYSOCK\" > %s.part && "
+                    "mv %s.part %s\n" % (ready, ready, ready))
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "XDG_RUNTIME_DIR": self.runtime,
                "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
                "WLR_RENDERER": "pixman", "HOME": self.runtime}
@@ -43,30 +69,48 @@ class Sway:
             # Floating, each output window keeps the size asked for.
             parent.msg('for_window [app_id="wlroots"] floating enable')
             env.update(WLR_BACKENDS="wayland", WAYLAND_DISPLAY=parent.socket)
-        command = ["sway", "-c", config]
+        command = ["sway", "-c", config_path]
         if os.geteuid() == 0:
             nobody = pwd.getpwnam("nobody")
             os.chown(self.runtime, nobody.pw_uid, nobody.pw_gid)
-            os.chown(config, nobody.pw_uid, nobody.pw_gid)
+            os.chown(config_path, nobody.pw_uid, nobody.pw_gid)
             command = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] + command
-        before = set(os.listdir(self.runtime))
-        self.log = open(os.path.join(self.runtime, self.name + ".log"), "wb")
+        self.log_path = os.path.join(self.runtime, self.name + ".log")
+        self.log = open(self.log_path, "wb")
         self.process = subprocess.Popen(command, env=env, stdout=self.log, stderr=self.log)
-        # setpriv becomes sway, so the IPC socket carries this process id.
-        self.socket = wait_for(lambda: self._find(before, "wayland-"), timeout=10)
-        self.ipc = wait_for(lambda: self._find(before, "sway-ipc.", ".%d.sock" % self.process.pid),
-                            timeout=10)
-        if not self.socket or not self.ipc or self.process.poll() is not None:
-            with open(os.path.join(self.runtime, self.name + ".log"), "rb") as f:
-                tail = f.read()[-600:].decode(errors="replace")
+        try:
+            names = wait_for(lambda: self._ready(ready), timeout=STARTUP_WAIT)
+            if not isinstance(names, list):
+                raise SwayUnavailable("sway did not start: " + (
+                    self._ended() or "not ready after %d s" % STARTUP_WAIT))
+            display, self.ipc = names
+            self.socket = os.path.join(self.runtime, display)
+            # Its outputs are there (the headless one, or the nested one's first window).
+            check(wait_for(lambda: [o for o in self.outputs() if o["active"]],
+                           timeout=STARTUP_WAIT), "sway shows no output")
+        except BaseException:
             self.stop()
-            raise SwayUnavailable("sway did not start: " + tail.strip())
+            raise
 
-    def _find(self, before, prefix, suffix=""):
-        for name in set(os.listdir(self.runtime)) - before:
-            if name.startswith(prefix) and name.endswith(suffix) and not name.endswith(".lock"):
-                return os.path.join(self.runtime, name)
-        return None
+    def _ready(self, path):
+        if self.process.poll() is not None:
+            return "ended"
+        try:
+            with open(path) as f:
+                lines = f.read().splitlines()
+        except FileNotFoundError:
+            return None
+        return lines if len(lines) == 2 and all(lines) else None
+
+    def _ended(self):
+        """Why sway is gone, with the end of its log; None while it runs."""
+        status = self.process.poll()
+        if status is None:
+            return None
+        self.log.flush()
+        with open(self.log_path, "rb") as f:
+            tail = f.read()[-600:].decode(errors="replace").strip()
+        return "sway ended with status %d: %s" % (status, tail)
 
     def unplug(self, output):
         """Closes a nested output's window in the parent: the output is gone."""
@@ -80,15 +124,47 @@ class Sway:
         env["SWAYSOCK"] = self.ipc
         return env
 
+    def ipc_call(self, kind, payload=""):
+        """One IPC message and its JSON reply. Only connecting is retried (a command that
+        reached sway is never sent twice), until IPC_WAIT; a dead sway ends it at once."""
+        body = payload.encode()
+        deadline = time.monotonic() + IPC_WAIT
+        while True:
+            ended = self._ended()
+            if ended:
+                raise Failure(ended)
+            connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            connection.settimeout(IPC_WAIT)
+            try:
+                connection.connect(self.ipc)
+            except (FileNotFoundError, ConnectionRefusedError) as error:
+                connection.close()
+                if time.monotonic() > deadline:
+                    raise Failure("no IPC connection to sway at %s after %d s: %s"
+                                  % (self.ipc, IPC_WAIT, error))
+                time.sleep(0.05)
+                continue
+            with connection:
+                try:
+                    connection.sendall(IPC_MAGIC + struct.pack("<II", len(body), kind) + body)
+                    header = _receive(connection, len(IPC_MAGIC) + 8)
+                    length, _ = struct.unpack_from("<II", header, len(IPC_MAGIC))
+                    return json.loads(_receive(connection, length))
+                except (OSError, EOFError) as error:
+                    raise Failure("sway IPC %d %r: %s%s" % (
+                        kind, payload, error, "; " + (self._ended() or "sway still runs")))
+
     def msg(self, *args):
-        result = subprocess.run(["swaymsg", "-s", self.ipc] + list(args), capture_output=True,
-                                text=True)
-        if result.returncode != 0:
-            raise Failure("swaymsg %s: %s %s" % (" ".join(args), result.stdout, result.stderr))
-        return result.stdout
+        """A sway command (the words joined as swaymsg joins them); fails unless all of it
+        succeeded."""
+        command = " ".join(args)
+        results = self.ipc_call(IPC_COMMAND, command)
+        failed = [r.get("error", "?") for r in results if not r.get("success")]
+        if failed:
+            raise Failure("sway command %r: %s" % (command, "; ".join(failed)))
 
     def outputs(self):
-        return json.loads(self.msg("-r", "-t", "get_outputs"))
+        return self.ipc_call(IPC_GET_OUTPUTS)
 
     def pointer(self, x, y):
         self.msg("seat", "seat0", "cursor", "set", str(x), str(y))
@@ -100,7 +176,10 @@ class Sway:
 
     def screenshot(self, path, output=None):
         args = ["grim"] + (["-o", output] if output else []) + [path]
-        subprocess.run(args, env=self.env(), check=True, capture_output=True)
+        result = subprocess.run(args, env=self.env(), capture_output=True, text=True)
+        if result.returncode != 0:
+            raise Failure("grim %s: %s%s" % (" ".join(args[1:]), result.stderr.strip(),
+                                             "; " + (self._ended() or "sway still runs")))
         return path
 
     def stop(self):
