@@ -22,6 +22,7 @@ IPC_WAIT = 15
 IPC_MAGIC = b"i3-ipc"
 IPC_COMMAND = 0
 IPC_GET_OUTPUTS = 3
+IPC_GET_TREE = 4
 
 
 def _receive(connection, size):
@@ -165,6 +166,16 @@ class Sway:
 
     def outputs(self):
         return self.ipc_call(IPC_GET_OUTPUTS)
+
+    def window_titles(self):
+        """The titles of the windows sway manages (a client's map can come before this)."""
+        titles, nodes = [], [self.ipc_call(IPC_GET_TREE)]
+        while nodes:
+            node = nodes.pop()
+            if node.get("type") in ("con", "floating_con") and node.get("name"):
+                titles.append(node["name"])
+            nodes += node.get("nodes", []) + node.get("floating_nodes", [])
+        return titles
 
     def pointer(self, x, y):
         self.msg("seat", "seat0", "cursor", "set", str(x), str(y))
