@@ -24,6 +24,8 @@ constexpr std::uint32_t kHotKeyModifiers = HotKeyService::kCommand | HotKeyServi
 static_assert(kHotKeyModifiers == 0x900);
 constexpr unsigned kHudItemModifiers = MenuModifier::Option | MenuModifier::Command;
 static_assert(kHudItemModifiers == 0x180000);
+// A Linux program quits with Ctrl+Q; the Super key belongs to the desktop.
+constexpr unsigned kQuitItemModifiers = MenuModifier::Control;
 
 constexpr FontDesc kReadoutFont{11.0, FontWeight::Medium, true};
 constexpr FontDesc kCreditsFont{11.0, FontWeight::Regular, false};
@@ -32,7 +34,7 @@ constexpr const char* kCredits =
     "Systemwerte in der Notch: CPU, GPU, RAM und Netzwerk.\n\n"
     "Maus auf die Notch legen klappt das HUD auf.\n"
     "Werte kommen direkt aus Kernel-APIs \u2013 kein top, liest /proc und sysfs direkt, ohne Root.\n"
-    "Kein Dock-Icon, kein Timer, solange nichts sichtbar ist.";
+    "Kein Timer, solange nichts sichtbar ist.";
 
 constexpr const char* kLoginExplanation =
     "\n\nDer Start bei der Anmeldung ist ein Eintrag ledgemeter.desktop im XDG-Autostart-\n"
@@ -154,6 +156,7 @@ void AppDelegate::buildMenu() {
     menu->addSeparator();
     auto about = menu->addItem("\u00dcber Ledge Meter", "");
     auto quitItem = menu->addItem("Beenden", "q");
+    quitItem->setKeyEquivalentModifierMask(kQuitItemModifiers);
 
     // Every item with an action reaches the delegate weakly.
     using Action = void (AppDelegate::*)();

@@ -226,7 +226,7 @@ def scenario_menu_readout_and_restart(config):
         props = {c[0]: c[1] for c in children}
         check(props[1].get("enabled") is False, "the heading is enabled")
         check(props[3].get("shortcut") == [["Alt", "Super", "n"]], "HUD shortcut %r" % props[3].get("shortcut"))
-        check(props[9].get("shortcut") == [["Super", "q"]], "quit shortcut %r" % props[9].get("shortcut"))
+        check(props[9].get("shortcut") == [["Control", "q"]], "quit shortcut %r" % props[9].get("shortcut"))
 
         opened = app.open_menu()
         check(opened[3].get("toggle-state") == 1, "HUD anzeigen not on: %r" % opened[3])

@@ -101,7 +101,7 @@ TEST_F(ShellTest, LaunchBuildsTheStatusItemAndItsMenu) {
         {kLoginTitle, true, true, "", 0},
         {"", true, false, "", 0},
         {"\u00dcber Ledge Meter", true, true, "", 0},
-        {"Beenden", true, true, "q", 0x100000},
+        {"Beenden", true, true, "q", 0x40000},
     };
     ASSERT_TRUE(item().menu);
     ASSERT_EQ(menu().items.size(), std::size(rows));
@@ -446,7 +446,7 @@ TEST_F(ShellTest, AboutShowsNameVersionAndCreditsThenComesToFront) {
               "Systemwerte in der Notch: CPU, GPU, RAM und Netzwerk.\n\n"
               "Maus auf die Notch legen klappt das HUD auf.\n"
               "Werte kommen direkt aus Kernel-APIs \u2013 kein top, liest /proc und sysfs direkt, ohne Root.\n"
-              "Kein Dock-Icon, kein Timer, solange nichts sichtbar ist.");
+              "Kein Timer, solange nichts sichtbar ist.");
     EXPECT_EQ(dialogs.about->creditsFont.pointSize, 11.0);
     EXPECT_EQ(dialogs.about->creditsFont.weight, FontWeight::Regular);
 }
