@@ -65,7 +65,7 @@ class WaylandDisplay final : public DisplayConnection {
         wayland_->setConnectionLostHandler(std::move(handler));
     }
     void reportLost() override {
-        standardError().write("ledgemeter: lost the connection to the Wayland compositor\n");
+        standardError().write("ledgemeter: Verbindung zum Wayland-Compositor verloren\n");
     }
 
   private:

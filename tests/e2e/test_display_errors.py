@@ -21,7 +21,7 @@ def test(binary):
                                 timeout=30)
         check(result.returncode == 1, "status %d without a display" % result.returncode)
         lines = result.stderr.splitlines()
-        check(len(lines) == 1 and "display" in lines[0], "stderr was %r" % result.stderr)
+        check(len(lines) == 1 and "X-Display" in lines[0], "stderr was %r" % result.stderr)
 
     x = XServer()
     with Program(binary, x, LEDGEMETER_NOTCH="200x32") as program:
@@ -33,7 +33,7 @@ def test(binary):
             raise Failure("still running after the display went away")
         check(status == 1, "status %d after the display went away" % status)
         lines = program.stderr().splitlines()
-        check(len(lines) == 1 and "display" in lines[0], "stderr was %r" % program.stderr())
+        check(len(lines) == 1 and "X-Display" in lines[0], "stderr was %r" % program.stderr())
 
 
 if __name__ == "__main__":

@@ -22,7 +22,7 @@ from xsession import wait_for as poll  # noqa: E402
 
 BIN = tray_host.BIN
 EXPANDED = (360, 0, 560, 124, True)
-LOST_LINE = "ledgemeter: lost the connection to the X display\n"
+LOST_LINE = "ledgemeter: Verbindung zum X-Display verloren\n"
 SANITIZER_WORDS = ("AddressSanitizer", "LeakSanitizer", "runtime error")
 # Repeats of the checks whose faults show in some runs only (a signal's moment, the sampler's
 # timing at the self-test's end): each fault showed in more than a third of the runs.

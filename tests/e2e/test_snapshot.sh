@@ -79,7 +79,7 @@ echo keep > locked.png
 chmod 0444 locked.png
 "$bin" --snapshot locked.png >/dev/null 2>err.txt; rc=$?
 [ "$rc" -eq 1 ] || fail "read-only: exit $rc"
-grep -q '^snapshot: locked.png: Permission denied$' err.txt || fail "read-only: stderr '$(cat err.txt)'"
+grep -q '^snapshot: locked.png: Keine Berechtigung$' err.txt || fail "read-only: stderr '$(cat err.txt)'"
 [ "$(cat locked.png)" = keep ] || fail "read-only file changed"
 
 leftovers=$(find "$work" -name '.lm*' | wc -l)

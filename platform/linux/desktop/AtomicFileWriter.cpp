@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Files.h"
+#include "platform/linux/desktop/SystemErrorText.h"
 #include "platform/linux/UniqueFd.h"
 
 namespace lm {
@@ -15,7 +16,7 @@ namespace {
 
 
 std::string describe(const std::string& path, int error) {
-    return path + ": " + std::strerror(error);
+    return path + ": " + systemErrorText(error);
 }
 
 bool writeAll(int fd, std::span<const std::uint8_t> bytes) {

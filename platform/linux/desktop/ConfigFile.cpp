@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux/desktop/SystemErrorText.h"
 #include "platform/linux/kernel/ProcFile.h"
 #include "platform/linux/UniqueFd.h"
 
@@ -21,14 +22,14 @@ ConfigText refused(ConfigText::Status status, const std::string& path, const std
 ConfigText fromErrno(const std::string& path, int error) {
     if (error == ENOENT || error == ENOTDIR)
         return {};
-    return refused(ConfigText::Status::unreadable, path, std::strerror(error));
+    return refused(ConfigText::Status::unreadable, path, systemErrorText(error));
 }
 
 }  // namespace
 
 ConfigText readConfigFile(const std::string& path) {
-    const std::string notRegular = "not a regular file";
-    const std::string tooLarge = "larger than " + std::to_string(kConfigFileLimit / 1024) + " KB";
+    const std::string notRegular = "keine regul\u00e4re Datei";
+    const std::string tooLarge = "gr\u00f6\u00dfer als " + std::to_string(kConfigFileLimit / 1024) + " KB";
     // Looked at before opening, so that no device is opened at all.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)

@@ -9,6 +9,7 @@
 
 #include "platform/Files.h"
 #include "platform/linux/desktop/ConfigFile.h"
+#include "platform/linux/desktop/SystemErrorText.h"
 #include "platform/linux/GLibHandles.h"
 
 namespace lm {
@@ -50,7 +51,7 @@ KeyFilePtr KeyFileSettings::read() const {
     const ConfigText contents = readConfigFile(file_);
     if (contents.status != ConfigText::Status::read) {
         if (!contents.reason.empty())
-            tell("settings ignored: " + contents.reason);
+            tell("Einstellungen \u00fcbergangen: " + contents.reason);
         return nullptr;
     }
     return parse(contents.text);
@@ -104,7 +105,7 @@ bool KeyFileSettings::update(const std::function<bool(GKeyFile*)>& change) {
     const ConfigText contents = readConfigFile(file_);
     // What could not be read may hold anything; it is left as it is.
     if (contents.status == ConfigText::Status::unreadable) {
-        tell("setting not saved: " + contents.reason);
+        tell("Einstellung nicht gespeichert: " + contents.reason);
         return false;
     }
     KeyFilePtr file =
@@ -115,7 +116,7 @@ bool KeyFileSettings::update(const std::function<bool(GKeyFile*)>& change) {
     if (!change(file.get()))
         return true;
     if (g_mkdir_with_parents(directory_.c_str(), 0700) != 0) {
-        tell("setting not saved: " + directory_ + ": " + std::strerror(errno));
+        tell("Einstellung nicht gespeichert: " + directory_ + ": " + systemErrorText(errno));
         return false;
     }
     gsize length = 0;
@@ -123,7 +124,7 @@ bool KeyFileSettings::update(const std::function<bool(GKeyFile*)>& change) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.get());
     if (std::optional<std::string> failure =
             systemFileWriter()->write(file_, std::span(bytes, length))) {
-        tell("setting not saved: " + *failure);
+        tell("Einstellung nicht gespeichert: " + *failure);
         return false;
     }
     return true;

@@ -4,14 +4,18 @@
 #include <glib/gstdio.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string_view>
 #include <utility>
 
+#include "platform/Files.h"
 #include "platform/linux/desktop/ConfigFile.h"
 #include "platform/linux/desktop/DesktopEntry.h"
 #include "platform/linux/GLibHandles.h"
 #include "platform/linux/desktop/KeyFileSettings.h"
+#include "platform/linux/desktop/SystemErrorText.h"
 
 namespace lm {
 
@@ -19,14 +23,9 @@ namespace {
 
 constexpr const char* kGroup = "Desktop Entry";
 
-LoginError fromGError(const GError* e) {
-    return {e->message ? e->message : "", g_quark_to_string(e->domain), e->code};
-}
-
 LoginError fromErrno(int err, const std::string& what) {
-    ErrorPtr e(g_error_new(G_FILE_ERROR, g_file_error_from_errno(err), "%s: %s", what.c_str(),
-                              g_strerror(err)));
-    return fromGError(e.get());
+    return {what + ": " + systemErrorText(err), g_quark_to_string(G_FILE_ERROR),
+            g_file_error_from_errno(err)};
 }
 
 bool programExists(const std::string& program) {
@@ -58,7 +57,7 @@ int XdgAutostart::status() const {
         return 0;
     // An entry nobody can read starts nothing; a FIFO or a huge file there is not read at all.
     if (read.status != ConfigText::Status::read) {
-        diagnostics_.write("ledgemeter: autostart entry ignored: " + read.reason + "\n");
+        diagnostics_.write("ledgemeter: Autostart-Eintrag \u00fcbergangen: " + read.reason + "\n");
         return 3;
     }
     KeyFilePtr file(g_key_file_new());
@@ -82,11 +81,11 @@ int XdgAutostart::status() const {
 std::optional<LoginError> XdgAutostart::registerApp() {
     // An entry without a program would start nothing at the next login.
     if (executable_.empty())
-        return fromErrno(ENOENT, "the running program cannot be found");
+        return fromErrno(ENOENT, "Das laufende Programm ist nicht zu finden");
     const std::string dir = configHome_ + "/autostart";
     if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) {
         const int err = errno;
-        return fromErrno(err, "cannot create " + dir);
+        return fromErrno(err, "Der Ordner " + dir + " l\u00e4sst sich nicht anlegen");
     }
 
     KeyFilePtr file(g_key_file_new());
@@ -102,11 +101,12 @@ std::optional<LoginError> XdgAutostart::registerApp() {
 
     gsize length = 0;
     GCharPtr data(g_key_file_to_data(file.get(), &length, nullptr));
-    ErrorSlot err;
-    // Written to a temporary file and renamed over the entry: never half an entry.
-    if (!g_file_set_contents(entryPath().c_str(), data.get(), static_cast<gssize>(length),
-                             err.out()))
-        return fromGError(err.get());
+    // Written to a temporary file and renamed over the entry: never half an entry. The
+    // writer names the reason in German, where GLib's own message follows the locale.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.get());
+    if (std::optional<std::string> failure =
+            systemFileWriter()->write(entryPath(), std::span(bytes, length)))
+        return LoginError{*failure, g_quark_to_string(G_FILE_ERROR), G_FILE_ERROR_FAILED};
     return std::nullopt;
 }
 
@@ -115,7 +115,7 @@ std::optional<LoginError> XdgAutostart::unregisterApp() {
     if (g_unlink(path.c_str()) != 0) {
         const int err = errno;
         if (err != ENOENT)
-            return fromErrno(err, "cannot remove " + path);
+            return fromErrno(err, path + " l\u00e4sst sich nicht entfernen");
     }
     return std::nullopt;
 }

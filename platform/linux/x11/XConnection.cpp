@@ -19,7 +19,7 @@ namespace {
 void reportDisplayLost() {
     static std::atomic<bool> reported{false};
     if (!reported.exchange(true))
-        standardError().write("ledgemeter: lost the connection to the X display\n");
+        standardError().write("ledgemeter: Verbindung zum X-Display verloren\n");
 }
 
 void XConnection::Subscription::reset() {
@@ -35,9 +35,10 @@ std::unique_ptr<XConnection> XConnection::open(const char* displayName, std::str
     xcb_connection_t* connection = xcb_connect(displayName, &screenNumber);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
-        error = std::string("cannot open the X display ") +
-                (displayName && *displayName ? "\"" + std::string(displayName) + "\""
-                                             : "(DISPLAY is not set)");
+        error = displayName && *displayName
+                    ? "X-Display \u201e" + std::string(displayName) +
+                          "\u201c l\u00e4sst sich nicht \u00f6ffnen"
+                    : "kein X-Display (DISPLAY ist nicht gesetzt)";
         return nullptr;
     }
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
@@ -45,7 +46,7 @@ std::unique_ptr<XConnection> XConnection::open(const char* displayName, std::str
         xcb_screen_next(&it);
     if (!it.rem) {
         xcb_disconnect(connection);
-        error = "the X display has no screen";
+        error = "das X-Display hat keinen Bildschirm";
         return nullptr;
     }
     return std::make_unique<XConnection>(Key{}, connection, it.data, context);

@@ -89,9 +89,9 @@ TEST_F(TempConfig, AnEntryThatIsNoSmallRegularFileIsRefusedAtOnce) {
         std::string reason;
     };
     const Case cases[] = {
-        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "not a regular file"},
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "keine regul\u00e4re Datei"},
         {"above 64 KB", [&] { writeEntry(valid + std::string(64 * 1024, 'x') + "\n"); },
-         "larger than 64 KB"},
+         "gr\u00f6\u00dfer als 64 KB"},
     };
     for (const Case& c : cases) {
         g_mkdir_with_parents((root + "/autostart").c_str(), 0700);
@@ -101,7 +101,7 @@ TEST_F(TempConfig, AnEntryThatIsNoSmallRegularFileIsRefusedAtOnce) {
         XdgAutostart s(root, {"ledgemeter", "Ledge Meter", "ledgemeter"}, program, diagnostics);
         EXPECT_EQ(s.status(), 3) << c.name;
         EXPECT_EQ(diagnostics.writes,
-                  std::vector<std::string>{"ledgemeter: autostart entry ignored: " + path + ": " +
+                  std::vector<std::string>{"ledgemeter: Autostart-Eintrag \u00fcbergangen: " + path + ": " +
                                            c.reason + "\n"})
             << c.name;
     }
@@ -272,10 +272,10 @@ TEST(LoginCheckMode, PrintsTheReportAndUndoesItsRegistration) {
          true,
          3,
          1,
-         LoginError{"Permission denied", "g-file-error-quark", 2},
+         LoginError{"Keine Berechtigung", "g-file-error-quark", 2},
          {},
          "Status vorher: Programm nicht gefunden (Autostart-Eintrag zeigt ins Leere)\nBundle: /opt/lm\n"
-         "register() fehlgeschlagen: Permission denied\nNSDomain: g-file-error-quark code 2\n",
+         "register() fehlgeschlagen: Keine Berechtigung\nNSDomain: g-file-error-quark code 2\n",
          {"register"}},
     };
     for (const Case& c : cases) {

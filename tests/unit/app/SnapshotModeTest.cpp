@@ -227,8 +227,8 @@ TEST(SnapshotMode, FailuresEndWithStatusOne) {
         {"no context", Failure::Context, std::nullopt, "snapshot: kein Kontext\n"},
         {"no image", Failure::Image, std::nullopt, ""},
         {"no PNG data", Failure::Encoding, std::nullopt, ""},
-        {"write fails", Failure::None, "x/hud.png: No such file or directory",
-         "snapshot: x/hud.png: No such file or directory\n"},
+        {"write fails", Failure::None, "x/hud.png: Datei oder Verzeichnis nicht gefunden",
+         "snapshot: x/hud.png: Datei oder Verzeichnis nicht gefunden\n"},
     };
     for (const Case& c : cases) {
         FakeSnapshot s;

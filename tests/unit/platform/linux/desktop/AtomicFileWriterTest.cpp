@@ -92,10 +92,10 @@ TEST_F(AtomicFileWriterTest, FailuresNameThePathAndTheReasonAndLeaveNothingBehin
         std::string reason;
     };
     const Case cases[] = {
-        {dir.file("missing/hud.png"), "No such file or directory"},
-        {dir.file("taken"), "Is a directory"},
-        {dir.file(""), "Is a directory"},
-        {"", "No such file or directory"},
+        {dir.file("missing/hud.png"), "Datei oder Verzeichnis nicht gefunden"},
+        {dir.file("taken"), "Ist ein Verzeichnis"},
+        {dir.file(""), "Ist ein Verzeichnis"},
+        {"", "Datei oder Verzeichnis nicht gefunden"},
     };
     for (const Case& c : cases) {
         const std::optional<std::string> failure = writer->write(c.path, bytes("png"));
@@ -221,7 +221,7 @@ TEST_F(AtomicFileWriterTest, EveryKindOfPathGetsTheBytesAndStaysWhatItWas) {
              ::chmod(d.file("locked.png").c_str(), 0444);
              return d.file("locked.png");
          },
-         "Permission denied",
+         "Keine Berechtigung",
          [](const TempDir& d) {
              EXPECT_EQ(readFile(d.file("locked.png")), "old");
              EXPECT_EQ(d.entries(), std::vector<std::string>{"locked.png"});
@@ -233,7 +233,7 @@ TEST_F(AtomicFileWriterTest, EveryKindOfPathGetsTheBytesAndStaysWhatItWas) {
              std::filesystem::create_symlink("locked.png", d.path() / "link.png");
              return d.file("link.png");
          },
-         "Permission denied",
+         "Keine Berechtigung",
          [](const TempDir& d) { EXPECT_EQ(readFile(d.file("locked.png")), "old"); }},
         {"250-character name, new", [](const TempDir& d) { return d.file(kLongName); },
          std::nullopt,
@@ -273,7 +273,7 @@ TEST_F(AtomicFileWriterTest, EveryKindOfPathGetsTheBytesAndStaysWhatItWas) {
              EXPECT_NE(::geteuid(), 0u) << "root could not make a device node";
              return std::string("/dev/full");
          },
-         "No space left on device",
+         "Auf dem Ger\u00e4t ist kein Speicherplatz mehr verf\u00fcgbar",
          [](const TempDir& d) {
              EXPECT_EQ(kindOf(d.entries().empty() ? "/dev/full" : d.file("full")), S_IFCHR);
              EXPECT_LE(d.entries().size(), 1u);

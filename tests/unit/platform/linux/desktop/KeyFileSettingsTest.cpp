@@ -240,8 +240,8 @@ TEST(KeyFileSettings, AFifoIsRefusedWithoutWaitingAndNeverReplaced) {
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_EQ(diagnostics.writes,
               (std::vector<std::string>{
-                  "ledgemeter: settings ignored: " + fifo.string() + ": not a regular file\n",
-                  "ledgemeter: setting not saved: " + fifo.string() + ": not a regular file\n"}));
+                  "ledgemeter: Einstellungen \u00fcbergangen: " + fifo.string() + ": keine regul\u00e4re Datei\n",
+                  "ledgemeter: Einstellung nicht gespeichert: " + fifo.string() + ": keine regul\u00e4re Datei\n"}));
 }
 
 // A dotfiles setup links the settings into a repository; a save must keep the link.
@@ -270,8 +270,8 @@ TEST(KeyFileSettings, AFailedSaveIsToldOnce) {
     for (bool value : {true, false, true})
         EXPECT_FALSE(settings.setBool("menuBarReadout", value));
     ASSERT_EQ(diagnostics.writes.size(), 1u);
-    EXPECT_EQ(diagnostics.writes[0], "ledgemeter: setting not saved: " +
-                                         settings.filePath() + ": not a regular file\n");
+    EXPECT_EQ(diagnostics.writes[0], "ledgemeter: Einstellung nicht gespeichert: " +
+                                         settings.filePath() + ": keine regul\u00e4re Datei\n");
 
     TempRoot blocked;
     std::ofstream(blocked.path / "ledgemeter") << "x";
@@ -280,9 +280,9 @@ TEST(KeyFileSettings, AFailedSaveIsToldOnce) {
     EXPECT_FALSE(nowhere.setBool("menuBarReadout", true));
     EXPECT_FALSE(nowhere.setBool("menuBarReadout", false));
     EXPECT_EQ(noDirectory.writes,
-              std::vector<std::string>{"ledgemeter: setting not saved: " +
+              std::vector<std::string>{"ledgemeter: Einstellung nicht gespeichert: " +
                                        (blocked.path / "ledgemeter").string() +
-                                       ": Not a directory\n"});
+                                       ": Ist kein Verzeichnis\n"});
 }
 
 // Where the settings and the autostart entry live: only an absolute XDG_CONFIG_HOME counts.
