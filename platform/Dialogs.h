@@ -43,6 +43,7 @@ class Dialogs {
 struct DialogsConfig {
     std::string applicationIconName;  // the default window icon, shown by the About panel
     std::string iconThemePath;        // where that icon is when not installed; may be empty
+    std::string applicationName;      // the alerts' title and the dialogs' window class
 };
 
 std::unique_ptr<Dialogs> makeDialogs(DialogsConfig config);

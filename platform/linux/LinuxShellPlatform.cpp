@@ -44,7 +44,7 @@ class LinuxShellPlatform : public ShellPlatform {
         const std::string icons = iconThemePath(identity.symbolIconName);
         statusBar_ = makeTrayStatusBar({identity.id, icons}, mainQueue);
         login_ = makeLoginService(identity.loginEntry);
-        dialogs_ = makeDialogs({identity.iconName, icons});
+        dialogs_ = makeDialogs({identity.iconName, icons, identity.loginEntry.name});
         if (x) {
             auto keys = std::make_unique<X11HotKeyService>(x->get(), x->root());
             keyPresses_ = x->subscribe([keys = keys.get()](const xcb_generic_event_t* event) {

@@ -5,8 +5,10 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,9 +23,15 @@ namespace {
 
 constexpr int kFirstButton = 1000;
 
+// The toolkit's own words on the dialogs follow the locale and are English under C or
+// en_US; the program speaks German under every locale, so it names them itself.
+constexpr std::string_view kAboutTitlePrefix = "\u00dcber ";
+constexpr const char* kCloseLabel = "_Schlie\u00dfen";
+
 // The toolkit functions the dialogs use, each looked up in the loaded library.
 #define LM_GTK_FUNCTIONS(F)                                                                    \
     F(gtk_init_check)                                                                          \
+    F(gdk_set_program_class)                                                                   \
     F(gtk_icon_theme_get_default)                                                              \
     F(gtk_icon_theme_append_search_path)                                                       \
     F(gtk_window_set_default_icon_name)                                                        \
@@ -33,6 +41,11 @@ constexpr int kFirstButton = 1000;
     F(gtk_dialog_set_default_response)                                                         \
     F(gtk_dialog_run)                                                                          \
     F(gtk_dialog_response)                                                                     \
+    F(gtk_dialog_get_widget_for_response)                                                      \
+    F(gtk_button_set_label)                                                                    \
+    F(gtk_window_set_title)                                                                    \
+    F(gtk_window_get_title)                                                                    \
+    F(gtk_widget_is_visible)                                                                   \
     F(gtk_window_set_position)                                                                 \
     F(gtk_window_set_keep_above)                                                               \
     F(gtk_window_present)                                                                      \
@@ -51,7 +64,8 @@ constexpr int kFirstButton = 1000;
     F(gtk_label_set_attributes)                                                                \
     F(gtk_label_set_line_wrap)                                                                 \
     F(gtk_container_get_type)                                                                  \
-    F(gtk_container_get_children)
+    F(gtk_container_get_children)                                                              \
+    F(gtk_container_forall)
 
 struct Gtk {
 #define LM_GTK_POINTER(name) decltype(&::name) name = nullptr;
@@ -162,6 +176,37 @@ GtkLabel* findLabel(const Gtk& gtk, GtkWidget* widget, const std::string& text) 
     return found;
 }
 
+// Every text the window shows: its title, then each visible label (the buttons' too), as
+// one debug line. It tells what a user under any locale reads there.
+void collectLabels(const Gtk& gtk, GtkWidget* widget, std::string& out) {
+    if (gtk.isLabel(widget) && gtk.gtk_widget_is_visible(widget)) {
+        out += " | ";
+        out += gtk.gtk_label_get_text(as<GtkLabel>(widget));
+    }
+    if (!gtk.isContainer(widget))
+        return;
+    struct Walk {
+        const Gtk* gtk;
+        std::string* out;
+    } walk{&gtk, &out};
+    gtk.gtk_container_forall(
+        as<GtkContainer>(widget),
+        [](GtkWidget* child, gpointer data) {
+            auto* w = static_cast<Walk*>(data);
+            collectLabels(*w->gtk, child, *w->out);
+        },
+        &walk);
+}
+
+void noteShown(const Gtk& gtk, GtkWidget* window) {
+    const char* title = gtk.gtk_window_get_title(as<GtkWindow>(window));
+    std::string texts = title ? title : "";
+    collectLabels(gtk, window, texts);
+    // One line, also where a text has several.
+    std::replace(texts.begin(), texts.end(), '\n', ' ');
+    g_debug("Dialog: %s", texts.c_str());
+}
+
 class GtkDialogs : public Dialogs {
   public:
     explicit GtkDialogs(DialogsConfig config) : config_(std::move(config)) {}
@@ -181,6 +226,7 @@ class GtkDialogs : public Dialogs {
                                        GTK_BUTTONS_NONE, "%s", alert.messageText.c_str());
         gtk.gtk_message_dialog_format_secondary_text(as<GtkMessageDialog>(dialog), "%s",
                                                      alert.informativeText.c_str());
+        gtk.gtk_window_set_title(as<GtkWindow>(dialog), config_.applicationName.c_str());
         for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
             gtk.gtk_dialog_add_button(as<GtkDialog>(dialog), alert.buttons[i].c_str(),
                                       kFirstButton + static_cast<int>(i));
@@ -190,6 +236,7 @@ class GtkDialogs : public Dialogs {
         gtk.gtk_window_set_position(as<GtkWindow>(dialog), GTK_WIN_POS_CENTER);
         gtk.gtk_window_set_keep_above(as<GtkWindow>(dialog), TRUE);
         gtk.gtk_window_present(as<GtkWindow>(dialog));
+        noteShown(gtk, dialog);
         // The main loop keeps running under the alert, so another one may open above it.
         modal_.push_back(as<GtkDialog>(dialog));
         int response = gtk.gtk_dialog_run(as<GtkDialog>(dialog));
@@ -212,10 +259,17 @@ class GtkDialogs : public Dialogs {
             g_signal_connect(about_, "response", G_CALLBACK(gtk.gtk_widget_hide), nullptr);
             g_signal_connect(about_, "delete-event", G_CALLBACK(gtk.gtk_widget_hide_on_delete),
                              nullptr);
+            // Absent where the toolkit puts a header bar in place of the button row.
+            if (GtkWidget* close = gtk.gtk_dialog_get_widget_for_response(
+                    as<GtkDialog>(about_), GTK_RESPONSE_DELETE_EVENT))
+                gtk.gtk_button_set_label(as<GtkButton>(close), kCloseLabel);
         }
         GtkAboutDialog* about = as<GtkAboutDialog>(about_);
         gtk.gtk_about_dialog_set_program_name(about, options.applicationName.c_str());
         gtk.gtk_about_dialog_set_version(about, options.applicationVersion.c_str());
+        // Set after the name and the version: each gives the window the toolkit's own title.
+        gtk.gtk_window_set_title(as<GtkWindow>(about_),
+                                 (std::string(kAboutTitlePrefix) + options.applicationName).c_str());
         gtk.gtk_about_dialog_set_comments(about, options.credits.c_str());
         GtkLabel* comments = findLabel(gtk, about_, options.credits);
         if (comments) {
@@ -224,6 +278,7 @@ class GtkDialogs : public Dialogs {
             gtk.gtk_label_set_line_wrap(comments, FALSE);
         }
         gtk.gtk_widget_show(about_);
+        noteShown(gtk, about_);
     }
 
     void activateIgnoringOtherApps() override {
@@ -246,8 +301,15 @@ class GtkDialogs : public Dialogs {
             return usable_;
         initialised_ = true;
         gtk_ = Gtk::load();
+        if (gtk_ && !g_get_prgname())
+            g_set_prgname("ledgemeter");
         usable_ = gtk_ && gtk_->gtk_init_check(nullptr, nullptr);
         if (usable_) {
+            // The dialogs' windows carry the class the panel's window has and the desktop
+            // entry names (StartupWMClass), so that window lists call them by the program's
+            // name. Set after the toolkit's start, which derives a class of its own.
+            if (!config_.applicationName.empty())
+                gtk_->gdk_set_program_class(config_.applicationName.c_str());
             gtk_->XSetIOErrorHandler(onToolkitDisplayLost);
             if (!config_.iconThemePath.empty())
                 gtk_->gtk_icon_theme_append_search_path(gtk_->gtk_icon_theme_get_default(),
