@@ -6,13 +6,20 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/applications ${CMAKE_SOURCE_DIR}/data
                   ${CMAKE_SOURCE_DIR}/data/metainfo
         DESTINATION ${CMAKE_INSTALL_DATADIR})
 
-# The manual page, compressed as Debian policy wants it.
+# The manual pages, compressed as Debian policy wants them: English, and German beside it
+# (man shows it where LANG or LANGUAGE asks for German).
 find_program(LM_GZIP gzip REQUIRED)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/ledgemeter.1.gz
   COMMAND ${LM_GZIP} -9n -c ${CMAKE_SOURCE_DIR}/data/man/ledgemeter.1 > ${CMAKE_BINARY_DIR}/ledgemeter.1.gz
   DEPENDS ${CMAKE_SOURCE_DIR}/data/man/ledgemeter.1 VERBATIM)
-add_custom_target(manpage ALL DEPENDS ${CMAKE_BINARY_DIR}/ledgemeter.1.gz)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man-de/ledgemeter.1.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man-de
+  COMMAND ${LM_GZIP} -9n -c ${CMAKE_SOURCE_DIR}/data/man/de/ledgemeter.1 > ${CMAKE_BINARY_DIR}/man-de/ledgemeter.1.gz
+  DEPENDS ${CMAKE_SOURCE_DIR}/data/man/de/ledgemeter.1 VERBATIM)
+add_custom_target(manpage ALL
+  DEPENDS ${CMAKE_BINARY_DIR}/ledgemeter.1.gz ${CMAKE_BINARY_DIR}/man-de/ledgemeter.1.gz)
 install(FILES ${CMAKE_BINARY_DIR}/ledgemeter.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/man-de/ledgemeter.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/de/man1)
 
 # The software centre's screenshot is the program's own rendering of the HUD. Sanitizer and
 # fuzzing builds are for tests, not for installing, and skip it.
@@ -37,6 +44,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ledgemeter)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Ledge Meter developers <developers@ledgemeter.org>")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "live processor, graphics, memory and network load at the top of the screen")
 # CPack puts the summary first and indents these lines under it.
