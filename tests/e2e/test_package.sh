@@ -27,7 +27,8 @@ dpkg-deb -x "$deb" "$work/root"
 root=$work/root
 for f in usr/bin/ledgemeter usr/share/applications/org.ledgemeter.LedgeMeter.desktop \
          usr/share/metainfo/org.ledgemeter.LedgeMeter.metainfo.xml \
-         usr/share/man/man1/ledgemeter.1.gz usr/share/icons/hicolor/scalable/apps/ledgemeter.svg \
+         usr/share/man/man1/ledgemeter.1.gz usr/share/man/de/man1/ledgemeter.1.gz \
+         usr/share/icons/hicolor/scalable/apps/ledgemeter.svg \
          usr/share/icons/hicolor/scalable/apps/ledgemeter-symbolic.svg \
          usr/share/ledgemeter/screenshot.png usr/share/doc/ledgemeter/copyright; do
   [ -f "$root/$f" ] || fail "missing $f"
@@ -38,18 +39,31 @@ case "$version" in "ledgemeter "[0-9]*) ;; *) fail "--version printed '$version'
 file "$root/usr/share/ledgemeter/screenshot.png" | grep -q "1120 x 258" ||
   fail "screenshot: $(file "$root/usr/share/ledgemeter/screenshot.png")"
 
-desktop-file-validate "$root/usr/share/applications/org.ledgemeter.LedgeMeter.desktop" ||
-  fail "desktop-file-validate"
+desktop=$root/usr/share/applications/org.ledgemeter.LedgeMeter.desktop
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
+# Window lists find the entry by the class the program's windows carry, the dialogs' too.
+grep -qx 'StartupWMClass=Ledge Meter' "$desktop" || fail "StartupWMClass: $(grep StartupWMClass "$desktop")"
+grep -qx 'License: Expat' "$root/usr/share/doc/ledgemeter/copyright" ||
+  fail "the copyright file grants no MIT (Expat) licence"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.ledgemeter.LedgeMeter.metainfo.xml" \
   >"$work/as.log" 2>&1 || { cat "$work/as.log"; fail "appstreamcli validate"; }
-warnings=$(zcat "$root/usr/share/man/man1/ledgemeter.1.gz" | groff -ww -z -man 2>&1)
-[ -z "$warnings" ] || fail "the manual page: $warnings"
-man -l "$root/usr/share/man/man1/ledgemeter.1.gz" 2>/dev/null | grep -q -- "--set-notch" ||
-  fail "man -l does not render the page"
+for page in man1 de/man1; do
+  gz=$root/usr/share/man/$page/ledgemeter.1.gz
+  warnings=$(zcat "$gz" | groff -ww -z -man -Kutf8 2>&1)
+  [ -z "$warnings" ] || fail "the manual page $page: $warnings"
+  man -l "$gz" 2>/dev/null | grep -q -- "--set-notch" || fail "man -l does not render $page"
+done
+LC_ALL=C.UTF-8 man -l "$root/usr/share/man/de/man1/ledgemeter.1.gz" 2>/dev/null | grep -q BESCHREIBUNG ||
+  fail "the German manual page has no BESCHREIBUNG"
 
-# Lintian's errors fail the package; its warnings are printed for a reader.
-lintian --fail-on error --allow-root --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 ||
-  fail "lintian: $(grep '^E:' "$work/lintian.log")"
-grep -E '^[EW]:' "$work/lintian.log" || true
+# Lintian's errors fail the package, and so does any hardening tag (a binary built without
+# the distribution's fortify, stack protector, RELRO or BIND_NOW flags); every other tag,
+# pedantic ones included, is printed for a reader.
+lintian --fail-on error --allow-root --no-tag-display-limit --display-info --pedantic "$deb" \
+  >"$work/lintian.log" 2>&1 || fail "lintian: $(grep '^E:' "$work/lintian.log")"
+grep -E '^[EWIP]:' "$work/lintian.log" || true
+if grep -qE '^[EWIP]: .* hardening-' "$work/lintian.log"; then
+  fail "lintian hardening tags: $(grep -E '^[EWIP]: .* hardening-' "$work/lintian.log")"
+fi
 
 [ "$failures" -eq 0 ] && echo "package ok" || exit 1

@@ -131,8 +131,9 @@ class AtomicFileWriter : public FileWriter {
         if (existing) {
             // Ownership as far as this user may give it: root keeps another user's file
             // theirs, anyone keeps the group when they belong to it.
-            if (::fchown(file.get(), existing->st_uid, existing->st_gid) != 0) {
-                (void)::fchown(file.get(), static_cast<uid_t>(-1), existing->st_gid);
+            // A refusal of both leaves the new file the writer's own, which is no failure.
+            if (::fchown(file.get(), existing->st_uid, existing->st_gid) != 0 &&
+                ::fchown(file.get(), static_cast<uid_t>(-1), existing->st_gid) != 0) {
             }
             // After fchown, which clears the set-id bits.
             if (::fchmod(file.get(), existing->st_mode & 07777) != 0) {
