@@ -9,6 +9,30 @@
 
 namespace lm {
 
+namespace {
+
+// A value from the environment or the settings file, shown in one short line: control
+// characters (a line feed, a terminal escape) as "?", a long value cut after 40 bytes.
+std::string shownValue(std::string_view value) {
+    constexpr std::size_t kMost = 40;
+    std::string shown;
+    for (const char c : value.substr(0, kMost)) {
+        const auto byte = static_cast<unsigned char>(c);
+        shown += byte < 0x20 || byte == 0x7f ? '?' : c;
+    }
+    if (value.size() > kMost) {
+        // Never half a character: continuation bytes go, then the byte that began them.
+        while (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xc0) == 0x80)
+            shown.pop_back();
+        if (!shown.empty() && static_cast<unsigned char>(shown.back()) >= 0xc0)
+            shown.pop_back();
+        shown += "\u2026";
+    }
+    return shown;
+}
+
+}  // namespace
+
 std::optional<Size> parseNotchSize(std::string_view text) {
     const auto sep = text.find('x');
     if (sep == std::string_view::npos || text.find('x', sep + 1) != std::string_view::npos)
@@ -42,7 +66,7 @@ std::optional<Size> chooseNotch(const Environment& environment, const Settings& 
         if (refused) {
             std::string line = "ledgemeter: ";
             line += given.where;
-            line += *given.value;
+            line += shownValue(*given.value);
             line += " nicht beachtet: erwartet BREITExH\u00d6HE, ";
             line += usableNotchText();
             line += '\n';

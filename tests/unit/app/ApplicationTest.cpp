@@ -116,6 +116,15 @@ TEST_F(RunWithClaim, TheFirstInstanceLaunchesAndObeysRemoteCommands) {
     EXPECT_EQ(hud->calls.back(), "shutdown");
 }
 
+// Runs the application with a HUD that does nothing; what it says goes to `errors`.
+void runSaying(FakePlatformApplication& app, const FakeEnvironment& environment,
+               CapturingTextSink& errors) {
+    ShellServices shell;
+    shell.errors = &errors;
+    runApplication(app, environment, [] { return std::make_shared<FakeHudControl>(); },
+                   std::move(shell));
+}
+
 struct NotchOrderCase {
     const char* name;
     std::optional<std::string> variable;  // LEDGEMETER_NOTCH
@@ -138,16 +147,17 @@ TEST_P(NotchOrder, VariableOverSettingOverDetectionOverTheVirtualNotch) {
         app.store.strings["notch"] = *c.stored;
     app.detected = c.detected;
     app.loop = [&] { app.terminate(); };
-    ShellServices shell;
     CapturingTextSink errors;
-    shell.errors = &errors;
-    runApplication(app, environment, [] { return std::make_shared<FakeHudControl>(); },
-                   std::move(shell));
+    runSaying(app, environment, errors);
     ASSERT_EQ(app.notches.size(), 1u);
     EXPECT_EQ(app.notches[0], c.expected);
     EXPECT_EQ(app.detections > 0, c.detectionAsked);
-    // Each value given and not used is said, in one line.
+    // Each value given and not used is said, in one line of printable characters.
     EXPECT_EQ(errors.writes.size(), c.refused);
+    for (const std::string& line : errors.writes) {
+        EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+        EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+    }
 }
 
 constexpr Size kVirtual{200, 32};
@@ -170,7 +180,9 @@ INSTANTIATE_TEST_SUITE_P(
         NotchOrderCase{"refusedVariableFallsToSetting", "99999x99999", "150x20", {},
                        Size{150, 20}, false, 1},
         NotchOrderCase{"refusedBothFallToTheVirtualNotch", "200x800", "2000x32", {}, kVirtual,
-                       true, 2}),
+                       true, 2},
+        NotchOrderCase{"escapesAndLineFeedsFallToTheVirtualNotch", "\x1b[2J", "200x32\n1x1", {},
+                       kVirtual, true, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunApplication, TheNotchFollowsTheSettingsFileWhileRunning) {
@@ -200,11 +212,8 @@ TEST(RunApplication, AStoredNotchThatIsNotUsedIsSaidOnce) {
         app.store.changeOnDisk("notch", "1e9x1e9");
         app.terminate();
     };
-    ShellServices shell;
     CapturingTextSink errors;
-    shell.errors = &errors;
-    runApplication(app, environment, [] { return std::make_shared<FakeHudControl>(); },
-                   std::move(shell));
+    runSaying(app, environment, errors);
     const std::vector<std::optional<Size>> expected(4, kVirtual);
     EXPECT_EQ(app.notches, expected);
     EXPECT_EQ(errors.writes,
@@ -213,6 +222,22 @@ TEST(RunApplication, AStoredNotchThatIsNotUsedIsSaidOnce) {
                   "BREITExH\u00d6HE, Breite \u00fcber 20 bis 560, H\u00f6he 1 bis 100 Punkte\n",
                   "ledgemeter: gespeicherte notch=1e9x1e9 nicht beachtet: erwartet "
                   "BREITExH\u00d6HE, Breite \u00fcber 20 bis 560, H\u00f6he 1 bis 100 Punkte\n"}));
+}
+
+// A long value is cut, never inside a character.
+TEST(RunApplication, ALongRefusedValueIsCutBetweenCharacters) {
+    FakePlatformApplication app;
+    FakeEnvironment environment;
+    environment.values["LEDGEMETER_NOTCH"] = std::string(39, 'x') + "\u00e4\u00e4\u00e4";
+    app.loop = [&] { app.terminate(); };
+    CapturingTextSink errors;
+    runSaying(app, environment, errors);
+    ASSERT_EQ(errors.writes.size(), 1u);
+    EXPECT_EQ(errors.writes[0].rfind("ledgemeter: LEDGEMETER_NOTCH=" + std::string(39, 'x') +
+                                         "\u2026 nicht beachtet: ",
+                                     0),
+              0u)
+        << errors.writes[0];
 }
 
 }  // namespace
