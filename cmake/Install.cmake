@@ -2,6 +2,13 @@
 include(GNUInstallDirs)
 
 install(TARGETS ledgemeter RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The compilers' version notes (.comment) are of no use in an installed binary; Debian's
+# own packaging strips them, CPack's strip keeps them.
+if(CMAKE_OBJCOPY)
+  install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/ledgemeter\"
+    COMMAND_ERROR_IS_FATAL ANY)")
+endif()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/applications ${CMAKE_SOURCE_DIR}/data/icons
                   ${CMAKE_SOURCE_DIR}/data/metainfo
         DESTINATION ${CMAKE_INSTALL_DATADIR})
