@@ -38,6 +38,10 @@ if(NOT LEDGEMETER_SANITIZE AND NOT LEDGEMETER_FUZZ)
   install(FILES ${CMAKE_BINARY_DIR}/screenshot.png DESTINATION ${CMAKE_INSTALL_DATADIR}/ledgemeter)
 endif()
 
+# lintian reads German words of the binary's texts as misspelt English.
+install(FILES ${CMAKE_SOURCE_DIR}/data/lintian/ledgemeter
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
+
 # Debian wants the copyright and a changelog beside every package.
 set(LM_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/ledgemeter)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
