@@ -26,7 +26,9 @@ class InstanceClaim {
                        std::function<void(RemoteCommand)> command) = 0;
 };
 
-std::unique_ptr<InstanceClaim> makeInstanceClaim(const Environment& environment);
+// `errors` hears once why the lock file cannot keep the rule, when it cannot.
+std::unique_ptr<InstanceClaim> makeInstanceClaim(const Environment& environment,
+                                                 TextSink& errors = standardError());
 
 // Sends a command to the running instance and waits for its answer.
 enum class RemoteResult { Delivered, NotRunning, NoBus, Failed };

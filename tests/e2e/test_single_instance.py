@@ -112,6 +112,18 @@ def check_lock_file(binary, x, home):
         status = program.process.wait(timeout=20)
         check(status == 0 and RUNNING not in program.stderr(),
               "a start after the first ended: %d %r" % (status, program.stderr()))
+    # A lock that is a link is not followed: the start goes on and says once why a second
+    # instance may start beside it.
+    folder = tempfile.mkdtemp(dir=home)
+    target = os.path.join(folder, "target")
+    os.symlink(target, os.path.join(folder, "ledgemeter.lock"))
+    with Program(binary, x, LEDGEMETER_NOTCH="200x32", XDG_RUNTIME_DIR=folder,
+                 LEDGEMETER_SELFTEST="1") as program:
+        status = program.process.wait(timeout=20)
+        err = program.stderr()
+        check(status == 0 and err.count("eine zweite Instanz kann starten") == 1
+              and "symbolischer Link" in err, "a start with a lock link: %d %r" % (status, err))
+        check(not os.path.lexists(target), "the lock link's target was created")
 
 
 def test(binary):

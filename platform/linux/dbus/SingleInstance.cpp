@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/linux/GLibHandles.h"
@@ -51,11 +53,36 @@ std::string lockPath(const Environment& environment) {
     return folder + "/ledgemeter.lock";
 }
 
+// Not an errno value: the lock's path names something other than a plain file.
+constexpr int kNotRegularFile = -1;
+
+std::string lockRefusal(int error) {
+    switch (error) {
+        case ELOOP:
+            return "ein symbolischer Link";
+        case EISDIR:
+            return "ein Ordner";
+        case kNotRegularFile:
+        case ENXIO:
+            return "keine gew\u00f6hnliche Datei";
+        case ENOENT:
+        case ENOTDIR:
+            return "der Ordner fehlt";
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return "kein Schreibrecht";
+        default:
+            return std::strerror(error);
+    }
+}
+
 class BusInstanceClaim final : public InstanceClaim {
   public:
-    BusInstanceClaim(std::shared_ptr<SessionBus> bus, std::string lockPath)
+    BusInstanceClaim(std::shared_ptr<SessionBus> bus, std::string lockPath, TextSink& errors)
         : bus_(std::move(bus)),
           lockPath_(std::move(lockPath)),
+          errors_(errors),
           node_(g_dbus_node_info_new_for_xml(kIntrospection, nullptr)) {}
 
     ~BusInstanceClaim() override {
@@ -102,11 +129,36 @@ class BusInstanceClaim final : public InstanceClaim {
     // Without a bus, an exclusive lock on a file in the user's runtime folder keeps the one
     // instance; the kernel releases it when the process ends, however it ends.
     void decideByLock() {
-        lock_ = UniqueFd(::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-        if (lock_ && ::flock(lock_.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        if (!decided_)
+            return;
+        const int error = takeLock();
+        if (error == EWOULDBLOCK)
             return decide(Outcome::AlreadyRunning);
-        // A lock that cannot be made at all never keeps the program from running.
+        // A lock that cannot be made at all never keeps the program from running; the user
+        // learns why a second one may run beside it.
+        if (error != 0) {
+            lock_.reset();
+            errors_.write("ledgemeter: Sperrdatei " + lockPath_ + " nicht nutzbar (" +
+                          lockRefusal(error) + "), eine zweite Instanz kann starten\n");
+        }
         decide(Outcome::First);
+    }
+
+    // 0 with the lock held, EWOULDBLOCK when another process holds it, else why not.
+    int takeLock() {
+        // Never through a link: whoever placed it would choose the file this creates.
+        lock_ = UniqueFd(
+            ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
+        if (!lock_)
+            return errno;
+        struct stat status {};
+        if (::fstat(lock_.get(), &status) != 0)
+            return errno;
+        if (!S_ISREG(status.st_mode))
+            return kNotRegularFile;
+        if (::flock(lock_.get(), LOCK_EX | LOCK_NB) != 0)
+            return errno;
+        return 0;
     }
 
     static gboolean onPatienceOver(gpointer data) {
@@ -160,6 +212,7 @@ class BusInstanceClaim final : public InstanceClaim {
     std::shared_ptr<SessionBus> bus_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::string lockPath_;
+    TextSink& errors_;
     std::function<void(Outcome)> decided_;
     std::function<void(RemoteCommand)> command_;
     NodeInfoPtr node_;
@@ -172,9 +225,10 @@ class BusInstanceClaim final : public InstanceClaim {
 
 }  // namespace
 
-std::unique_ptr<InstanceClaim> makeInstanceClaim(const Environment& environment) {
+std::unique_ptr<InstanceClaim> makeInstanceClaim(const Environment& environment,
+                                                 TextSink& errors) {
     return std::make_unique<BusInstanceClaim>(SessionBus::shared(environment),
-                                              lockPath(environment));
+                                              lockPath(environment), errors);
 }
 
 RemoteResult sendRemoteCommand(const Environment& environment, RemoteCommand command,
