@@ -4,6 +4,7 @@
 
 #include "app/Modes.h"
 #include "panel/NotchGeometry.h"
+#include "sampling/Utf8.h"
 
 namespace lm {
 
@@ -63,21 +64,35 @@ const char* remoteSwitch(RemoteCommand command) {
 }
 
 int remoteCommand(RemoteCommand command, const RemoteSender& send, TextSink& err) {
+    // What another program answered is shown as text, never acted on by the terminal, and
+    // on one line of a length a terminal shows.
+    constexpr std::size_t kAnswerCharacters = 200;
     std::string error;
+    const std::string prefix = std::string("ledgemeter: ") + remoteSwitch(command);
+    std::string line;
     switch (send(command, error)) {
         case RemoteResult::Delivered:
             return 0;
         case RemoteResult::NotRunning:
-            err.write("ledgemeter: Ledge Meter l\u00e4uft nicht\n");
-            return 1;
+            line = "ledgemeter: Ledge Meter l\u00e4uft nicht";
+            break;
         case RemoteResult::NoBus:
-            err.write(std::string("ledgemeter: ") + remoteSwitch(command) +
-                      " braucht einen D-Bus-Sitzungsbus, und es ist keiner erreichbar\n");
-            return 1;
+            line = prefix + " braucht einen D-Bus-Sitzungsbus, und es ist keiner erreichbar";
+            break;
+        case RemoteResult::BusSilent:
+            line = prefix + ": der D-Bus-Sitzungsbus antwortet nicht";
+            break;
+        case RemoteResult::NoAnswer:
+            line = prefix + ": Ledge Meter antwortet nicht";
+            break;
+        case RemoteResult::BadReply:
+            line = prefix + ": unerwartete Antwort vom Typ " + text::printableLine(error, kAnswerCharacters);
+            break;
         case RemoteResult::Failed:
+            line = prefix + ": " + text::printableLine(error, kAnswerCharacters);
             break;
     }
-    err.write(std::string("ledgemeter: ") + remoteSwitch(command) + ": " + error + "\n");
+    err.write(line + "\n");
     return 1;
 }
 

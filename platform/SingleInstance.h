@@ -30,8 +30,18 @@ class InstanceClaim {
 std::unique_ptr<InstanceClaim> makeInstanceClaim(const Environment& environment,
                                                  TextSink& errors = standardError());
 
-// Sends a command to the running instance and waits for its answer.
-enum class RemoteResult { Delivered, NotRunning, NoBus, Failed };
+// Sends a command to the running instance and waits for its answer, a few seconds at most
+// for the bus and the answer together. `error` receives the text of a Failed as it came,
+// or the type of a BadReply.
+enum class RemoteResult {
+    Delivered,
+    NotRunning,
+    NoBus,      // no session bus, or it refused the connection
+    BusSilent,  // the bus took the connection and did not answer
+    NoAnswer,   // the name's owner did not answer
+    BadReply,   // the name's owner answered with something else than an empty reply
+    Failed,     // the name's owner or the bus answered with an error
+};
 RemoteResult sendRemoteCommand(const Environment& environment, RemoteCommand command,
                                std::string& error);
 

@@ -30,6 +30,9 @@ struct GKeyFileDeleter {
 struct GMainLoopDeleter {
     void operator()(GMainLoop* l) const { g_main_loop_unref(l); }
 };
+struct GMainContextDeleter {
+    void operator()(GMainContext* c) const { g_main_context_unref(c); }
+};
 struct GObjectDeleter {
     void operator()(gpointer p) const { g_object_unref(p); }
 };
@@ -46,6 +49,7 @@ using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
 using StrvPtr = std::unique_ptr<gchar*, GStrvDeleter>;
 using KeyFilePtr = std::unique_ptr<GKeyFile, GKeyFileDeleter>;
 using MainLoopPtr = std::unique_ptr<GMainLoop, GMainLoopDeleter>;
+using MainContextPtr = std::unique_ptr<GMainContext, GMainContextDeleter>;
 template <typename T>
 using ObjectPtr = std::unique_ptr<T, GObjectDeleter>;
 using VariantPtr = std::unique_ptr<GVariant, GVariantDeleter>;

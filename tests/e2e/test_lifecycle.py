@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Start and end around what can go wrong outside the program: a session bus that accepts
-and never answers, signals right after the start, the self-test's end while the sampler
-runs, and the X server going away under an open About panel. Argument 1: the binary."""
+and never answers (for the application and the remote switches), signals right after the
+start, the self-test's end while the sampler runs, and the X server going away under an
+open About panel. Argument 1: the binary."""
 
 import os
 import random
@@ -131,6 +132,22 @@ def frozen_bus(server, folder):
             check(rc == 0, "frozen bus: SIGTERM gave %r" % rc)
             err = program.stderr()
             check(not sanitizer_report(err), "frozen bus: " + err[-3000:])
+        # The remote switches give up on it with one line (the timeout is only a safety net).
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=still.address)
+        switches = [(flag, subprocess.Popen([BIN, flag], env=env, stdout=subprocess.PIPE,
+                                            stderr=subprocess.PIPE, text=True))
+                    for flag in ("--toggle", "--toggle-pin", "--quit")]
+        for flag, proc in switches:
+            try:
+                out, err = proc.communicate(timeout=60)
+                rc = proc.returncode
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                out, err = proc.communicate()
+                rc = "hang"
+            check(rc == 1 and out == ""
+                  and err == "ledgemeter: %s: der D-Bus-Sitzungsbus antwortet nicht\n" % flag,
+                  "frozen bus: %s gave %r, %r" % (flag, rc, err[-3000:]))
         still.close()
     finally:
         bus.close()

@@ -1,10 +1,12 @@
 """One instance per session: --help and --version without a display, value switches without
 their value, the stored notch from --set-notch (and its removal while running), a second
-start, --toggle and --quit over a private session bus, and the lock file without a bus."""
+start, --toggle and --quit over a private session bus, another program owning the
+instance's name, and the lock file without a bus."""
 
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 
 from xsession import Failure, PrivateBus, Program, XServer, check, main, wait_for
@@ -12,6 +14,7 @@ from xsession import Failure, PrivateBus, Program, XServer, check, main, wait_fo
 COLLAPSED = (537, -3, 206, 38, True)
 EXPANDED = (360, 0, 560, 124, True)
 RUNNING = "Ledge Meter l\u00e4uft bereits"
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def run(binary, args, env, timeout=20):
@@ -98,6 +101,41 @@ def check_on_bus(binary, x, home):
         bus.close()
 
 
+def check_foreign_owner(binary, home):
+    """Whatever else owns the instance's name is a peer like any other: its error text
+    reaches the terminal as one bounded line of plain text, a reply of another type is no
+    success, silence gets a German line, and one that leaves on --quit has quit."""
+    bus = PrivateBus()
+    try:
+        env = bare_env(home, DBUS_SESSION_BUS_ADDRESS=bus.address)
+        for mode, flag, status, expected in (
+                ("escapes", "--toggle", 1, None),
+                ("signature", "--toggle-pin", 1,
+                 "ledgemeter: --toggle-pin: unerwartete Antwort vom Typ (s)\n"),
+                ("signature", "--quit", 1, "ledgemeter: --quit: unerwartete Antwort vom Typ (s)\n"),
+                ("silent", "--toggle", 1, "ledgemeter: --toggle: Ledge Meter antwortet nicht\n"),
+                ("vanish", "--quit", 0, "")):
+            owner = subprocess.Popen([sys.executable, os.path.join(HERE, "fake_owner.py"), mode],
+                                     env=env, stdout=subprocess.PIPE, text=True)
+            try:
+                check(owner.stdout.readline() == "ready\n", "fake owner %s did not start" % mode)
+                result = run(binary, [flag], env, timeout=60)
+            finally:
+                owner.kill()
+                owner.wait()
+            what = "%s owner, %s: %r" % (mode, flag, result)
+            check(result.returncode == status and result.stdout == "", what)
+            if expected is not None:
+                check(result.stderr == expected, what)
+                continue
+            line = result.stderr
+            check(line.startswith("ledgemeter: --toggle: [2J ]0;pwned erste Zeile zweite Zeile x")
+                  and line.endswith("\u2026\n") and line.count("\n") == 1
+                  and not any(ord(c) < 0x20 for c in line[:-1]) and len(line) < 240, what)
+    finally:
+        bus.close()
+
+
 def check_lock_file(binary, x, home):
     with Program(binary, x, LEDGEMETER_NOTCH="200x32", XDG_RUNTIME_DIR=home) as program:
         check(program.window(), "no panel without a bus")
@@ -132,6 +170,7 @@ def test(binary):
     home = tempfile.mkdtemp(prefix="lm-instance-")
     try:
         check_command_line(binary, home)
+        check_foreign_owner(binary, home)
         with XServer() as x:
             check_on_bus(binary, x, home)
             check_lock_file(binary, x, home)

@@ -41,8 +41,9 @@ constexpr Method kMethods[] = {
 
 // A bus that takes the connection but never answers must not keep the HUD away for good.
 constexpr guint kBusPatienceMs = 3000;
-// A running instance that does not answer a remote switch within this is taken as hung.
-constexpr int kCallTimeoutMs = 5000;
+// A remote switch gives up when the bus and the running instance together take longer:
+// bound to a key, a hung instance must not pile up waiting processes.
+constexpr guint kRemoteBudgetMs = 5000;
 
 constexpr auto kConnectionFlags = static_cast<GDBusConnectionFlags>(
     G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
@@ -231,29 +232,97 @@ std::unique_ptr<InstanceClaim> makeInstanceClaim(const Environment& environment,
                                               lockPath(environment), errors);
 }
 
+namespace {
+
+// Asynchronous steps one after the other on a main context of this thread's own, all under
+// one deadline: when it passes, the step under way is cancelled and ends at once.
+class StepsUnderDeadline {
+  public:
+    explicit StepsUnderDeadline(guint budgetMs)
+        : context_(g_main_context_new()),
+          cancellable_(g_cancellable_new()),
+          deadline_(g_timeout_source_new(budgetMs)) {
+        g_main_context_push_thread_default(context_.get());
+        g_source_set_callback(deadline_.get(), &StepsUnderDeadline::onDeadline, this, nullptr);
+        g_source_attach(deadline_.get(), context_.get());
+    }
+    ~StepsUnderDeadline() {
+        deadline_.reset();
+        g_main_context_pop_thread_default(context_.get());
+    }
+    StepsUnderDeadline(const StepsUnderDeadline&) = delete;
+    StepsUnderDeadline& operator=(const StepsUnderDeadline&) = delete;
+
+    // What a step is started with: its cancellable, callback and callback data.
+    GCancellable* cancellable() const { return cancellable_.get(); }
+    static void onReady(GObject*, GAsyncResult* result, gpointer data) {
+        static_cast<StepsUnderDeadline*>(data)->result_.reset(G_ASYNC_RESULT(g_object_ref(result)));
+    }
+
+    // The result of the step under way; a cancelled one when the deadline passed.
+    ObjectPtr<GAsyncResult> wait() {
+        while (!result_)
+            g_main_context_iteration(context_.get(), TRUE);
+        return std::move(result_);
+    }
+    bool expired() const { return expired_; }
+
+  private:
+    static gboolean onDeadline(gpointer data) {
+        auto* self = static_cast<StepsUnderDeadline*>(data);
+        self->expired_ = true;
+        g_cancellable_cancel(self->cancellable_.get());
+        return G_SOURCE_REMOVE;
+    }
+
+    MainContextPtr context_;
+    ObjectPtr<GCancellable> cancellable_;
+    SourcePtr deadline_;
+    ObjectPtr<GAsyncResult> result_;
+    bool expired_ = false;
+};
+
+}  // namespace
+
 RemoteResult sendRemoteCommand(const Environment& environment, RemoteCommand command,
                                std::string& error) {
     const std::string address = sessionBusAddress(environment);
     if (address.empty())
         return RemoteResult::NoBus;
+    StepsUnderDeadline steps(kRemoteBudgetMs);
     ErrorSlot failure;
-    ObjectPtr<GDBusConnection> connection(g_dbus_connection_new_for_address_sync(
-        address.c_str(), kConnectionFlags, nullptr, nullptr, failure.out()));
+    g_dbus_connection_new_for_address(address.c_str(), kConnectionFlags, nullptr,
+                                      steps.cancellable(), &StepsUnderDeadline::onReady, &steps);
+    ObjectPtr<GDBusConnection> connection(
+        g_dbus_connection_new_for_address_finish(steps.wait().get(), failure.out()));
     if (!connection)
-        return RemoteResult::NoBus;
+        return steps.expired() ? RemoteResult::BusSilent : RemoteResult::NoBus;
     const char* method = "";
     for (const Method& m : kMethods) {
         if (m.command == command)
             method = m.name;
     }
-    VariantPtr reply(g_dbus_connection_call_sync(
-        connection.get(), kBusName, kObjectPath, kInterface, method, nullptr, nullptr,
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, failure.out()));
-    if (reply)
-        return RemoteResult::Delivered;
+    // Whatever owns the name may be any program: its answer is checked, not trusted.
+    g_dbus_connection_call(connection.get(), kBusName, kObjectPath, kInterface, method, nullptr,
+                           nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, G_MAXINT,
+                           steps.cancellable(), &StepsUnderDeadline::onReady, &steps);
+    VariantPtr reply(
+        g_dbus_connection_call_finish(connection.get(), steps.wait().get(), failure.out()));
+    if (reply) {
+        if (g_variant_is_of_type(reply.get(), G_VARIANT_TYPE_UNIT))
+            return RemoteResult::Delivered;
+        error = g_variant_get_type_string(reply.get());
+        return RemoteResult::BadReply;
+    }
+    if (steps.expired())
+        return RemoteResult::NoAnswer;
     if (g_error_matches(failure.get(), G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
         g_error_matches(failure.get(), G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER))
         return RemoteResult::NotRunning;
+    // The owner left the bus before it answered: for Quit, what was asked for, also when
+    // the instance was already on its way out.
+    if (g_error_matches(failure.get(), G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY))
+        return command == RemoteCommand::Quit ? RemoteResult::Delivered : RemoteResult::NoAnswer;
     ErrorPtr owned = failure.release();
     g_dbus_error_strip_remote_error(owned.get());
     error = owned->message;

@@ -30,6 +30,7 @@ struct RemoteCase {
     const char* name;
     RemoteCommand command;
     RemoteResult result;
+    std::string error;  // what the sender says came back
     int status;
     std::vector<std::string> lines;
 };
@@ -44,7 +45,7 @@ TEST_P(RemoteSwitches, OneLineAndStatusOneUnlessDelivered) {
         c.command,
         [&](RemoteCommand command, std::string& error) {
             sent.push_back(command);
-            error = "Timeout was reached";
+            error = c.error;
             return c.result;
         },
         err);
@@ -56,23 +57,53 @@ TEST_P(RemoteSwitches, OneLineAndStatusOneUnlessDelivered) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RemoteSwitches,
     testing::Values(
-        RemoteCase{"delivered", RemoteCommand::ToggleHud, RemoteResult::Delivered, 0, {}},
+        RemoteCase{"delivered", RemoteCommand::ToggleHud, RemoteResult::Delivered, "", 0, {}},
         RemoteCase{"notRunning",
                    RemoteCommand::Quit,
                    RemoteResult::NotRunning,
+                   "",
                    1,
                    {"ledgemeter: Ledge Meter l\u00e4uft nicht\n"}},
         RemoteCase{"noBus",
                    RemoteCommand::TogglePin,
                    RemoteResult::NoBus,
+                   "",
                    1,
                    {"ledgemeter: --toggle-pin braucht einen D-Bus-Sitzungsbus, und es ist "
                     "keiner erreichbar\n"}},
+        // GLib's own English words for a timeout never reach the user.
+        RemoteCase{"busSilent",
+                   RemoteCommand::Quit,
+                   RemoteResult::BusSilent,
+                   "Timeout was reached",
+                   1,
+                   {"ledgemeter: --quit: der D-Bus-Sitzungsbus antwortet nicht\n"}},
+        RemoteCase{"noAnswer",
+                   RemoteCommand::ToggleHud,
+                   RemoteResult::NoAnswer,
+                   "Timeout was reached",
+                   1,
+                   {"ledgemeter: --toggle: Ledge Meter antwortet nicht\n"}},
+        RemoteCase{"badReply",
+                   RemoteCommand::TogglePin,
+                   RemoteResult::BadReply,
+                   "(s)",
+                   1,
+                   {"ledgemeter: --toggle-pin: unerwartete Antwort vom Typ (s)\n"}},
         RemoteCase{"failed",
                    RemoteCommand::ToggleHud,
                    RemoteResult::Failed,
+                   "No such method",
                    1,
-                   {"ledgemeter: --toggle: Timeout was reached\n"}}),
+                   {"ledgemeter: --toggle: No such method\n"}},
+        // Another program's text: shown, never acted on by the terminal, one bounded line.
+        RemoteCase{"failedWithEscapes",
+                   RemoteCommand::ToggleHud,
+                   RemoteResult::Failed,
+                   "\x1b[2J\x1b]0;pwned\x07" "first\nsecond\r\n" + std::string(5000, 'x'),
+                   1,
+                   {"ledgemeter: --toggle: [2J ]0;pwned first second " + std::string(173, 'x') +
+                    "\u2026\n"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
