@@ -4,11 +4,28 @@
 #include "app/Application.h"
 #include "app/ArgumentDispatch.h"
 #include "app/Modes.h"
+#include "platform/Application.h"
+
+namespace {
+
+// Quit signals are held from before the libraries' own start-up code runs: a SIGTERM in the
+// first milliseconds of a start must end it cleanly, not kill it halfway (the entries of
+// .preinit_array run before any constructor, in the executable only).
+void holdQuitSignalsFirst(int, char**, char**) {
+    lm::holdQuitSignals();
+}
+[[gnu::used, gnu::section(".preinit_array")]] void (*holdAtStart)(int, char**, char**) =
+    &holdQuitSignalsFirst;
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // The process-wide values: the arguments, read once here.
     const std::vector<std::string> arguments(argv, argv + argc);
     const lm::ModeChoice choice = lm::chooseMode(arguments);
+    // Only the application has handlers for them; every other mode ends the usual way.
+    if (choice.kind != lm::ModeChoice::Kind::Application)
+        lm::releaseQuitSignals();
     switch (choice.kind) {
         case lm::ModeChoice::Kind::Help:
             lm::runHelp();

@@ -60,6 +60,14 @@ class PlatformApplication {
     virtual void terminate() = 0;
 };
 
+// SIGINT and SIGTERM are held back from the process's first instruction of its own on (main's
+// start-up calls holdQuitSignals), so that one sent while the application starts ends it
+// cleanly instead of killing it: openPlatformApplication installs the handlers, before it
+// opens the display or the bus, and then lets a held signal through. Every other mode calls
+// releaseQuitSignals, where a signal acts as usual.
+void holdQuitSignals();
+void releaseQuitSignals();
+
 // Opens the display named by DISPLAY. On failure returns null and sets `error` to one line
 // of text (without a line feed) that says why.
 std::unique_ptr<PlatformApplication> openPlatformApplication(const Environment& environment,

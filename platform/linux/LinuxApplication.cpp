@@ -6,6 +6,8 @@
 #include <cmath>
 #include <csignal>
 
+#include <pthread.h>
+
 #include "platform/DebugLog.h"
 #include "platform/linux/DisplayBackend.h"
 #include "platform/linux/dbus/SessionBus.h"
@@ -80,9 +82,34 @@ void debugLine(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+sigset_t quitSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+}  // namespace
+
+void holdQuitSignals() {
+    const sigset_t set = quitSignalSet();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void releaseQuitSignals() {
+    const sigset_t set = quitSignalSet();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 QuitSignals::QuitSignals()
     : sigint_(g_unix_signal_add(SIGINT, &QuitSignals::onSignal, this)),
-      sigterm_(g_unix_signal_add(SIGTERM, &QuitSignals::onSignal, this)) {}
+      sigterm_(g_unix_signal_add(SIGTERM, &QuitSignals::onSignal, this)) {
+    // A signal held since the start arrives now, at the handler, and waits for the loop.
+    releaseQuitSignals();
+}
 
 gboolean QuitSignals::onSignal(gpointer data) {
     auto* self = static_cast<QuitSignals*>(data);
@@ -184,11 +211,13 @@ std::unique_ptr<PlatformApplication> openPlatformApplication(const Environment& 
     // One malloc arena for every thread: the sampler's few small blocks a second do not
     // need an arena of their own, which kept some 200 KB of its own pages resident.
     mallopt(M_ARENA_MAX, 1);
+    // The quit signals' handlers before the bus and the display, and before the first thread
+    // of the program's own: the signals held until here reach them.
+    auto signals = std::make_unique<QuitSignals>();
     // Fontconfig reads its configuration while the display and the bus answer, instead of
     // when the HUD is made, which the tray icon's registration waits for.
     startFontSetup();
     std::shared_ptr<SessionBus> bus = SessionBus::shared(environment);
-    auto signals = std::make_unique<QuitSignals>();
     DisplaySession session;
     session.waylandDisplay = environment.get("WAYLAND_DISPLAY");
     std::unique_ptr<WaylandConnection> wayland;

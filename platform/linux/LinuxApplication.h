@@ -16,8 +16,9 @@
 
 namespace lm {
 
-// SIGINT and SIGTERM, caught from the start on, before the display is opened: a signal that
-// comes while the program starts waits for the loop's first turn and then ends the program
+// SIGINT and SIGTERM, caught before the bus and the display are opened. Made, it lets
+// through the signals held since the process started (holdQuitSignals): one that came
+// while the program started waits for the loop's first turn and then ends the program
 // cleanly instead of killing it. Not movable: the sources point at it.
 class QuitSignals {
   public:

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Start and end around what can go wrong outside the program: a session bus that accepts
-and never answers (for the application and the remote switches), signals right after the
-start, the self-test's end while the sampler runs, and the X server going away under an
-open About panel. Argument 1: the binary."""
+and never answers (for the application and the remote switches), signals during the start,
+the self-test's end while the sampler runs, and the X server going away under an open About
+panel. Argument 1: the binary."""
 
+import ctypes
 import os
 import random
 import signal
@@ -163,9 +164,8 @@ def has_socket(pid):
 
 
 def early_signals(server):
-    """SIGINT or SIGTERM at any moment of the start ends the program with status 0. The
-    handlers go in right after the display is open, before anything that can wait; a
-    signal in the dynamic loader's few milliseconds before that still kills."""
+    """SIGINT or SIGTERM at any moment of the start ends the program with status 0, here
+    while the display is being opened and the first windows made."""
     died = []
     for i in range(STARTS):
         env = server.env()
@@ -184,6 +184,109 @@ def early_signals(server):
         if rc != 0:
             died.append(rc)
     check(not died, "early signals: %d of %d starts ended with %r" % (len(died), STARTS, died))
+
+
+# ptrace(2) requests and options, and the mark of a system-call stop.
+PTRACE_TRACEME, PTRACE_DETACH, PTRACE_SYSCALL, PTRACE_SETOPTIONS = 0, 17, 24, 0x4200
+PTRACE_O_TRACESYSGOOD, PTRACE_O_EXITKILL = 0x1, 0x100000
+SYSCALL_STOP = signal.SIGTRAP | 0x80
+libc = ctypes.CDLL(None, use_errno=True)
+libc.ptrace.argtypes = [ctypes.c_long, ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p]
+libc.ptrace.restype = ctypes.c_long
+
+
+def trace_me():
+    libc.ptrace(PTRACE_TRACEME, 0, None, None)
+
+
+def signal_masks(pid):
+    """(held, caught) of the process's main thread, as bit sets."""
+    fields = {}
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            name, _, value = line.partition(":")
+            fields[name] = value.strip()
+    return int(fields["SigBlk"], 16), int(fields["SigCgt"], 16)
+
+
+def signal_while_held(server, sig):
+    """Steps the start from one system call to the next until the program holds `sig` but
+    has no handler for it yet, sends it there and lets the program go on. Returns (held,
+    status): whether that moment came, and how the program ended."""
+    env = server.env()
+    env["XDG_CONFIG_HOME"] = tempfile.mkdtemp(prefix="lm-held-")
+    proc = subprocess.Popen([BIN], env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, preexec_fn=trace_me)
+    bit = 1 << (sig - 1)
+    held = False
+    try:
+        _, status = os.waitpid(proc.pid, 0)  # stopped at the exec
+        if not os.WIFSTOPPED(status):
+            return False, "no stop at the exec: %r" % status
+        libc.ptrace(PTRACE_SETOPTIONS, proc.pid, None,
+                    ctypes.c_void_p(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL))
+        passed_on = 0
+        while True:
+            libc.ptrace(PTRACE_SYSCALL, proc.pid, None, ctypes.c_void_p(passed_on))
+            passed_on = 0
+            _, status = os.waitpid(proc.pid, 0)
+            if not os.WIFSTOPPED(status):
+                proc.returncode = os.waitstatus_to_exitcode(status)
+                return False, proc.returncode
+            if os.WSTOPSIG(status) != SYSCALL_STOP:
+                passed_on = os.WSTOPSIG(status)  # a signal of the program's own
+                continue
+            blocked, caught = signal_masks(proc.pid)
+            if caught & bit:
+                break
+            if blocked & bit:
+                held = True
+                os.kill(proc.pid, sig)
+                break
+        libc.ptrace(PTRACE_DETACH, proc.pid, None, ctypes.c_void_p(passed_on))
+        return held, proc.wait(20)
+    except subprocess.TimeoutExpired:
+        return held, "hang"
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+
+def held_signals(server):
+    """A signal that comes while the program starts, before its handlers are in, waits for
+    them and ends the start with status 0. Twice made certain: the signal is sent at the
+    first system call at which the program holds it back (the moment the test waits for,
+    stepping the start with ptrace), and one is already pending and held when the program
+    starts (held by its parent)."""
+    probe = subprocess.Popen(["true"], preexec_fn=trace_me)
+    _, status = os.waitpid(probe.pid, 0)
+    traceable = os.WIFSTOPPED(status)
+    if traceable:
+        libc.ptrace(PTRACE_DETACH, probe.pid, None, None)
+    probe.wait()
+    for sig in (signal.SIGTERM, signal.SIGINT):
+        name = signal.Signals(sig).name
+        if traceable:
+            held, rc = signal_while_held(server, sig)
+            check(held and rc == 0, "%s while held: held %r, status %r" % (name, held, rc))
+        else:
+            print("held signals: no ptrace here, %s only sent before the start" % name)
+        env = server.env()
+        env["XDG_CONFIG_HOME"] = tempfile.mkdtemp(prefix="lm-pending-")
+        old = signal.pthread_sigmask(signal.SIG_BLOCK, {sig})
+        try:
+            proc = subprocess.Popen([BIN], env=env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+        finally:
+            signal.pthread_sigmask(signal.SIG_SETMASK, old)
+        proc.send_signal(sig)
+        try:
+            rc = proc.wait(20)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            rc = "hang"
+        check(rc == 0, "%s pending at the start: status %r" % (name, rc))
 
 
 def self_test_end(server):
@@ -264,6 +367,7 @@ def main():
     try:
         frozen_bus(server, folder)
         early_signals(server)
+        held_signals(server)
         self_test_end(server)
     finally:
         server.stop()
