@@ -357,7 +357,7 @@ TEST_F(AtomicFileWriterTest, AWriteCutShortLeavesTheOldFileWholeAndNoTemporary) 
         ASSERT_TRUE(limit.active());
         failure = writer->write(path, bytes(larger));
     }
-    EXPECT_EQ(failure, path + ": File too large");
+    EXPECT_EQ(failure, path + ": Die Datei ist zu gro\u00df");
     EXPECT_EQ(readFile(path), kSettings);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"settings.ini"});
 }
