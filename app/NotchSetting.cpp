@@ -6,32 +6,9 @@
 #include "app/Modes.h"
 #include "panel/NotchGeometry.h"
 #include "sampling/NumberText.h"
+#include "sampling/Utf8.h"
 
 namespace lm {
-
-namespace {
-
-// A value from the environment or the settings file, shown in one short line: control
-// characters (a line feed, a terminal escape) as "?", a long value cut after 40 bytes.
-std::string shownValue(std::string_view value) {
-    constexpr std::size_t kMost = 40;
-    std::string shown;
-    for (const char c : value.substr(0, kMost)) {
-        const auto byte = static_cast<unsigned char>(c);
-        shown += byte < 0x20 || byte == 0x7f ? '?' : c;
-    }
-    if (value.size() > kMost) {
-        // Never half a character: continuation bytes go, then the byte that began them.
-        while (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xc0) == 0x80)
-            shown.pop_back();
-        if (!shown.empty() && static_cast<unsigned char>(shown.back()) >= 0xc0)
-            shown.pop_back();
-        shown += "\u2026";
-    }
-    return shown;
-}
-
-}  // namespace
 
 std::optional<Size> parseNotchSize(std::string_view text) {
     const auto sep = text.find('x');
@@ -66,7 +43,9 @@ std::optional<Size> chooseNotch(const Environment& environment, const Settings& 
         if (refused) {
             std::string line = "ledgemeter: ";
             line += given.where;
-            line += shownValue(*given.value);
+            // A line feed (GKeyFile unescapes \n) or a terminal escape must not reach the
+            // terminal, nor a value of any length.
+            line += text::printableLine(*given.value, 40);
             line += " nicht beachtet: erwartet BREITExH\u00d6HE, ";
             line += usableNotchText();
             line += '\n';
@@ -83,8 +62,9 @@ std::optional<Size> chooseNotch(const Environment& environment, const Settings& 
 int setNotchSetting(const std::string& value, Settings& settings, TextSink& out, TextSink& err) {
     if (value == kNoNotch) {
         if (!settings.setString(kNotchKey, kNoNotch)) {
-            err.write("ledgemeter: notch konnte nicht gespeichert werden (Einstellungsdatei nicht "
-                      "schreibbar)\n");
+            err.write(
+                "ledgemeter: notch konnte nicht gespeichert werden (Einstellungsdatei nicht "
+                "schreibbar)\n");
             return 1;
         }
         out.write("notch=none gespeichert: kein HUD, nur das Symbol in der Leiste\n");
@@ -92,8 +72,10 @@ int setNotchSetting(const std::string& value, Settings& settings, TextSink& out,
     }
     const std::optional<Size> size = parseNotchSize(value);
     if (!size) {
-        err.write("ledgemeter: --set-notch erwartet BREITExH\u00d6HE in Punkten (z. B. 200x32) "
-                  "oder none, nicht \u201e" + value + "\u201c\n");
+        err.write(
+            "ledgemeter: --set-notch erwartet BREITExH\u00d6HE in Punkten (z. B. 200x32) "
+            "oder none, nicht \u201e" +
+            value + "\u201c\n");
         return 2;
     }
     if (!isUsableNotch(*size)) {
@@ -106,8 +88,9 @@ int setNotchSetting(const std::string& value, Settings& settings, TextSink& out,
         return 2;
     }
     if (!settings.setString(kNotchKey, value)) {
-        err.write("ledgemeter: notch konnte nicht gespeichert werden (Einstellungsdatei nicht "
-                  "schreibbar)\n");
+        err.write(
+            "ledgemeter: notch konnte nicht gespeichert werden (Einstellungsdatei nicht "
+            "schreibbar)\n");
         return 1;
     }
     out.write("notch=" + value + " gespeichert\n");

@@ -6,7 +6,7 @@
 #include "platform/linux/GLibHandles.h"
 #include "platform/linux/HotKeyHandlers.h"
 #include "platform/linux/dbus/SessionBus.h"
-#include "platform/linux/dbus/PeerText.h"
+#include "sampling/Utf8.h"
 
 namespace lm {
 
@@ -20,6 +20,9 @@ constexpr const char* kSessionInterface = "org.freedesktop.portal.Session";
 constexpr const char* kRegistryInterface = "org.freedesktop.host.portal.Registry";
 constexpr const char* kFallback = "bind `ledgemeter --toggle` in the compositor instead";
 
+// The most of a text the portal chose (an error, a trigger) that a diagnostic line shows.
+constexpr std::size_t kPeerTextLength = 200;
+
 constexpr HotKeyService::Status kUnavailable = -4;
 // The session's handle token, the same at every start (see createSession).
 constexpr const char* kSessionToken = "ledgemeter";
@@ -27,7 +30,6 @@ constexpr const char* kSessionToken = "ledgemeter";
 // the desktop may have asked the user.
 constexpr double kAnswerSeconds = 20;
 constexpr double kChoiceSeconds = 120;
-
 
 bool isCancelled(const ErrorSlot& error) {
     return error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED);
@@ -59,13 +61,13 @@ class PortalHotKeyService final : public HotKeyService {
     PortalHotKeyService(const PortalHotKeyService&) = delete;
     PortalHotKeyService& operator=(const PortalHotKeyService&) = delete;
 
-    Status installHandler(HandlerFunction function, const EventType*, std::uint32_t,
-                          void* userData, HandlerRef* outRef) override {
+    Status installHandler(HandlerFunction function, const EventType*, std::uint32_t, void* userData,
+                          HandlerRef* outRef) override {
         return handlers_.install(function, userData, nextRef_, outRef);
     }
 
-    Status registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, HotKeyId,
-                          std::uint32_t, RegistrationRef* outRef) override {
+    Status registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, HotKeyId, std::uint32_t,
+                          RegistrationRef* outRef) override {
         const std::string trigger = portalTrigger(keyCode, modifiers);
         if (trigger.empty() || !outRef)
             return kParamErr;
@@ -122,11 +124,10 @@ class PortalHotKeyService final : public HotKeyService {
     // The portal's name is watched, not only called: a portal that leaves the bus takes the
     // binding with it, and one that comes (back) is asked.
     void watchPortal() {
-        watchId_ = g_bus_watch_name_on_connection(connection_.get(), kPortalName,
-                                                  G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                                  &PortalHotKeyService::onPortalAppeared,
-                                                  &PortalHotKeyService::onPortalVanished, this,
-                                                  nullptr);
+        watchId_ = g_bus_watch_name_on_connection(
+            connection_.get(), kPortalName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+            &PortalHotKeyService::onPortalAppeared, &PortalHotKeyService::onPortalVanished, this,
+            nullptr);
     }
     void unwatchPortal() {
         if (watchId_)
@@ -164,13 +165,12 @@ class PortalHotKeyService final : public HotKeyService {
     // before any other portal call; portals from before this registry reject it, which
     // changes nothing.
     void registerApp() {
-        g_dbus_connection_call(connection_.get(), kPortalName, kPortalPath, kRegistryInterface,
-                               "Register",
-                               g_variant_new("(s@a{sv})", config_.appId.c_str(),
-                                             g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr,
-                                                                 0)),
-                               nullptr, G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
-                               &PortalHotKeyService::onRegistered, this);
+        g_dbus_connection_call(
+            connection_.get(), kPortalName, kPortalPath, kRegistryInterface, "Register",
+            g_variant_new("(s@a{sv})", config_.appId.c_str(),
+                          g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)),
+            nullptr, G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
+            &PortalHotKeyService::onRegistered, this);
     }
 
     // Every callback below runs only while the service lives: a cancelled call reports
@@ -188,7 +188,7 @@ class PortalHotKeyService final : public HotKeyService {
         if (isCancelled(error))
             return {};
         return {static_cast<PortalHotKeyService*>(data), std::move(reply),
-                error ? peerTextLine(error.get()->message) : "no answer"};
+                error ? text::printableLine(error.get()->message, kPeerTextLength) : "no answer"};
     }
 
     static void onRegistered(GObject* source, GAsyncResult* result, gpointer data) {
@@ -208,8 +208,8 @@ class PortalHotKeyService final : public HotKeyService {
         if (!done.self)
             return;
         if (!done.reply)
-            return done.self->giveUp("the session offers no global shortcut portal (" +
-                                     done.error + ")");
+            return done.self->giveUp("the session offers no global shortcut portal (" + done.error +
+                                     ")");
         done.self->createSession();
     }
 
@@ -237,7 +237,8 @@ class PortalHotKeyService final : public HotKeyService {
         const std::string token = nextToken();
         GVariantBuilder options;
         g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
-        g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
+        g_variant_builder_add(&options, "{sv}", "handle_token",
+                              g_variant_new_string(token.c_str()));
         g_variant_builder_add(&options, "{sv}", "session_handle_token",
                               g_variant_new_string(kSessionToken));
         g_variant_builder_add(&options, "{sv}", "shortcuts", shortcutList());
@@ -255,12 +256,11 @@ class PortalHotKeyService final : public HotKeyService {
             return malformed("CreateSession", "no session_handle");
         session_ = *response.sessionHandle;
         activatedId_ = g_dbus_connection_signal_subscribe(
-            connection_.get(), kPortalName, kShortcutsInterface, "Activated", kPortalPath,
-            nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &PortalHotKeyService::onActivated, this, nullptr);
+            connection_.get(), kPortalName, kShortcutsInterface, "Activated", kPortalPath, nullptr,
+            G_DBUS_SIGNAL_FLAGS_NONE, &PortalHotKeyService::onActivated, this, nullptr);
         const std::string token = nextToken();
-        request("ListShortcuts",
-                g_variant_new("(o@a{sv})", session_.c_str(), tokenOptions(token)), token,
-                &PortalHotKeyService::listed, kAnswerSeconds);
+        request("ListShortcuts", g_variant_new("(o@a{sv})", session_.c_str(), tokenOptions(token)),
+                token, &PortalHotKeyService::listed, kAnswerSeconds);
     }
 
     // The portal keeps what the user bound for this application: binding again on every
@@ -298,7 +298,7 @@ class PortalHotKeyService final : public HotKeyService {
         state_ = State::Bound;
         g_debug("hot key through the portal: %s%s", how,
                 trigger.empty() ? "(the desktop did not name the trigger)"
-                                : peerTextLine(trigger).c_str());
+                                : text::printableLine(trigger, kPeerTextLength).c_str());
     }
 
     void malformed(const char* method, const std::string& fault) {
@@ -310,13 +310,13 @@ class PortalHotKeyService final : public HotKeyService {
     // comes quickly is not missed; the one on the path the portal will use (or, from an
     // older portal, on the path the call returns) is the answer. Without one within
     // `seconds`, the portal is given up on.
-    void request(const char* method, GVariant* parameters, const std::string& token,
-                 Answer answer, double seconds) {
+    void request(const char* method, GVariant* parameters, const std::string& token, Answer answer,
+                 double seconds) {
         answer_ = answer;
         method_ = method;
         handle_.clear();
-        responsePath_ = portalRequestPath(g_dbus_connection_get_unique_name(connection_.get()),
-                                          token);
+        responsePath_ =
+            portalRequestPath(g_dbus_connection_get_unique_name(connection_.get()), token);
         if (!responseId_) {
             responseId_ = g_dbus_connection_signal_subscribe(
                 connection_.get(), kPortalName, kRequestInterface, "Response", nullptr, nullptr,
@@ -391,8 +391,7 @@ class PortalHotKeyService final : public HotKeyService {
         if (connection_ && !session_.empty()) {
             g_dbus_connection_call(connection_.get(), kPortalName, session_.c_str(),
                                    kSessionInterface, "Close", nullptr, nullptr,
-                                   G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr,
-                                   nullptr);
+                                   G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
         }
         session_.clear();
     }
@@ -407,9 +406,9 @@ class PortalHotKeyService final : public HotKeyService {
     HotKeyHandlers handlers_;
     RegistrationRef registration_ = 0;
     State state_ = State::Ended;
-    std::string portalOwner_;  // the portal's unique name while it is on the bus
+    std::string portalOwner_;      // the portal's unique name while it is on the bus
     bool portalReported_ = false;  // the name watch has said whether the portal runs
-    std::string endedWith_;    // the portal the last conversation ended with
+    std::string endedWith_;        // the portal the last conversation ended with
     std::string trigger_;
     std::string session_;
     std::string method_;        // the call awaiting its Response
@@ -490,8 +489,9 @@ PortalResponse parsePortalResponse(GVariant* body) {
         return response;
     }
     if (!g_variant_is_of_type(body, G_VARIANT_TYPE("(ua{sv})"))) {
-        response.fault = peerTextLine(std::string("a Response of signature ") +
-                                       g_variant_get_type_string(body));
+        response.fault = text::printableLine(
+            std::string("a Response of signature ") + g_variant_get_type_string(body),
+            kPeerTextLength);
         return response;
     }
     VariantPtr results;
@@ -511,8 +511,8 @@ PortalResponse parsePortalResponse(GVariant* body) {
             VariantPtr id(g_variant_get_child_value(entry.get(), 0));
             VariantPtr properties(g_variant_get_child_value(entry.get(), 1));
             PortalResponse::Shortcut shortcut{g_variant_get_string(id.get(), nullptr), ""};
-            if (VariantPtr trigger = lookup(properties.get(), "trigger_description", {"s"},
-                                            response.fault))
+            if (VariantPtr trigger =
+                    lookup(properties.get(), "trigger_description", {"s"}, response.fault))
                 shortcut.trigger = g_variant_get_string(trigger.get(), nullptr);
             response.shortcuts.push_back(std::move(shortcut));
         }
