@@ -35,10 +35,12 @@ std::unique_ptr<XConnection> XConnection::open(const char* displayName, std::str
     xcb_connection_t* connection = xcb_connect(displayName, &screenNumber);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
-        error = displayName && *displayName
-                    ? "X-Display \u201e" + std::string(displayName) +
-                          "\u201c l\u00e4sst sich nicht \u00f6ffnen"
-                    : "kein X-Display (DISPLAY ist nicht gesetzt)";
+        if (displayName && *displayName)
+            error.assign("X-Display \u201e")
+                .append(displayName)
+                .append("\u201c l\u00e4sst sich nicht \u00f6ffnen");
+        else
+            error = "kein X-Display (DISPLAY ist nicht gesetzt)";
         return nullptr;
     }
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
