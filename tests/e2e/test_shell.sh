@@ -50,17 +50,16 @@ printf '[Desktop Entry]\nType=Application\nExec="%s"\n' "$bin" > "$XDG_CONFIG_HO
 rm -rf "$XDG_CONFIG_HOME/autostart"
 unset XDG_CONFIG_HOME
 
-# --- a private X server on a free display number ---
-for _ in $(seq 20); do
-  n=$((200 + RANDOM % 700))
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1440x900x24 -nolisten tcp >/dev/null 2>&1 &
-  xpid=$!
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  [ -e "/tmp/.X11-unix/X$n" ] && break
-  kill "$xpid" 2>/dev/null; xpid=
-done
-[ -n "$xpid" ] || { echo "FAIL: no X server"; exit 1; }
+# --- a private X server on a display number it picks itself ---
+# It writes the number to the pipe once it accepts connections (end of file if it fails).
+xfifo=$work/display
+mkfifo "$xfifo"
+Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$xfifo" >/dev/null 2>&1 &
+xpid=$!
+n=
+read -r -t 60 n < "$xfifo" || true
+rm -f "$xfifo"
+[[ "$n" =~ ^[0-9]+$ ]] || { echo "FAIL: no X server"; exit 1; }
 export DISPLAY=":$n"
 
 dbus-run-session -- /usr/bin/python3 "$here/tray_host.py" "$bin" 2>&1 | grep -v 'Failed to set fd limit'

@@ -2,7 +2,6 @@
 
 import glob
 import os
-import random
 import re
 import shutil
 import signal
@@ -59,35 +58,22 @@ def wait_for(predicate, timeout=10.0, interval=0.05):
 
 class XServer:
     def __init__(self, screen=SCREEN, extra=()):
-        # Other programs on this machine may start their own servers at low fixed numbers,
-        # so pick a random free number high up and let the server say when it is ready.
-        for _ in range(10):
-            number = random.randrange(200, 900)
-            if os.path.exists("/tmp/.X%d-lock" % number):
-                continue
-            if self._start(number, screen, list(extra)):
-                self.display = ":%d" % number
-                return
-        raise Failure("could not start Xvfb")
-
-    def _start(self, number, screen, extra):
+        # The server takes the first free display number itself and writes it to the pipe
+        # once it accepts connections: no number is guessed, so runs beside each other and
+        # other servers on the machine never collide.
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", ":%d" % number, "-displayfd", str(write_end), "-screen", "0", screen,
-             "-nolisten", "tcp", "-noreset"] + extra,
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
+             "-nolisten", "tcp", "-noreset"] + list(extra),
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
-        reported = b""
         with os.fdopen(read_end, "rb") as pipe:
-            while not reported.endswith(b"\n"):
-                chunk = pipe.read(1)
-                if not chunk:
-                    break
-                reported += chunk
-        if reported.strip() == str(number).encode():
-            return True
-        self.process.wait()
-        return False
+            reported = pipe.readline().strip()
+        if not reported.isdigit():
+            self.process.kill()
+            self.process.wait()
+            raise Failure("could not start Xvfb")
+        self.display = ":" + reported.decode()
 
     def env(self):
         env = dict(os.environ)
