@@ -121,16 +121,29 @@ def rgb(text):
 
 class TestClient:
     """The x_test_client helper beside the binary, holding a window or a pointer grab until
-    release() or the end of the with block."""
+    release() or the end of the with block. `reply` holds what followed its "ready" (the
+    window's id for a window)."""
 
     def __init__(self, binary, server, *args):
         helper = os.path.join(os.path.dirname(binary), "x_test_client")
+        self.args = " ".join(map(str, args))
         self.process = subprocess.Popen([helper] + [str(a) for a in args], env=server.env(),
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        line = self.process.stdout.readline()
-        if line.strip() != "ready":
+        self.reply = self._ready("did not start")
+
+    def _ready(self, what):
+        words = self.process.stdout.readline().split()
+        if not words or words[0] != "ready":
             self.process.kill()
-            raise Failure("x_test_client %s did not start" % " ".join(map(str, args)))
+            self.process.wait()
+            raise Failure("x_test_client %s %s" % (self.args, what))
+        return words[1:]
+
+    def step(self, what):
+        """Lets a client that works in steps take its next one and waits until it has."""
+        self.process.stdin.write("\n")
+        self.process.stdin.flush()
+        return self._ready(what)
 
     def release(self):
         if self.process.poll() is None:

@@ -42,7 +42,8 @@ XCompositorWatch::XCompositorWatch(XConnection& x, std::function<void(bool)> cha
     // Asked after subscribing, so an owner that comes in between is not missed.
     XcbPtr<xcb_get_selection_owner_reply_t> owner(
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection_), nullptr));
-    active_ = owner && owner->owner != XCB_NONE;
+    owner_ = owner ? owner->owner : XCB_NONE;
+    active_ = owner_ != XCB_NONE;
 }
 
 bool XCompositorWatch::onEvent(const xcb_generic_event_t* event) {
@@ -51,9 +52,12 @@ bool XCompositorWatch::onEvent(const xcb_generic_event_t* event) {
     const auto* e = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
     if (e->selection != selection_)
         return false;
+    // A manager that replaces another takes the selection from it at once: the overlay's
+    // content is new although a manager runs all along.
     const bool active = e->owner != XCB_NONE;
-    if (active != active_) {
+    if (active != active_ || e->owner != owner_) {
         active_ = active;
+        owner_ = e->owner;
         if (changed_)
             changed_(active);
     }

@@ -2,8 +2,10 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "platform/linux/x11/ScreenLayout.h"
 #include "platform/linux/x11/XConnection.h"
@@ -21,6 +23,11 @@ namespace lm {
 // restacked below it, and a window of ours inside another client's ordinary window would
 // move with it. The overlay is told apart by the server's not listing it among the root's
 // children while it still finds it under a point.
+//
+// What lies inside the overlay changes while we stand in: a manager that starts builds
+// its bar after it took the overlay, and a restarted one builds a new bar above ours. So
+// the overlay and every window on the way down to ours are watched (children created,
+// mapped, moved or gone, input shapes set), and each such change asks for a new look.
 class XOverlayStandIn {
   public:
     explicit XOverlayStandIn(XConnection& x);
@@ -29,9 +36,11 @@ class XOverlayStandIn {
     XOverlayStandIn& operator=(const XOverlayStandIn&) = delete;
 
     // Looks for the overlay taking input at any of the root pixels; on finding it, stands
-    // in at `frame` (root pixels), unmapped. A point where one of `ours` takes the pointer
-    // is passed over without asking further. Costs round trips: call it when the stacking
-    // may have changed, not per event. Does nothing while standing in already.
+    // in at `frame` (root pixels) inside the innermost window there, unmapped if new. A
+    // point where one of `ours` takes the pointer is passed over without asking further.
+    // While standing in already, moves into the window that takes the pointer there now,
+    // or goes when the overlay no longer does. Costs round trips: call it when the
+    // stacking may have changed (changed() below), not per event.
     void find(std::initializer_list<std::pair<int, int>> points,
               std::initializer_list<xcb_window_t> ours, const GlobalSpace::PixelRect& frame);
     bool active() const { return window_ != XCB_NONE; }
@@ -39,14 +48,29 @@ class XOverlayStandIn {
     xcb_window_t window() const { return window_; }
     void place(const GlobalSpace::PixelRect& frame);
     void show(bool show);
-    // Forgets the stand-in when the window it lived in goes (the manager ended).
-    bool onEvent(const xcb_generic_event_t* event);
+
+    enum class Change {
+        None,     // not about the overlay
+        Seen,     // about it, and nothing changed for us
+        Gone,     // the window we stood in went, and ours with it
+        Inside,   // the windows in the overlay changed: look again
+    };
+    Change onEvent(const xcb_generic_event_t* event);
 
   private:
     bool isListedTopLevel(xcb_window_t window);
+    void forget();
+    // Follows changes to these windows (the overlay down to the one we live in).
+    void watch(std::vector<xcb_window_t> windows);
+    void watchShape(xcb_window_t window);
 
     XConnection& x_;
     xcb_window_t window_ = XCB_NONE;
+    // The window we live in, and the overlay with the windows between, top first.
+    xcb_window_t home_ = XCB_NONE;
+    std::vector<xcb_window_t> watched_;
+    // The Shape extension's event code, 0 without it.
+    std::uint8_t shapeEvent_ = 0;
     // Where the root's origin lies in the window we live in.
     int offsetX_ = 0;
     int offsetY_ = 0;

@@ -89,6 +89,7 @@ XPanelWindow::~XPanelWindow() {
     grabFollower_.reset();
     restackTimer_.reset();
     settleTimer_.reset();
+    overlayLook_.reset();
     redrawSource_.reset();
     subscription_.reset();
     store_.reset();
@@ -212,8 +213,10 @@ gboolean XPanelWindow::restackNow(gpointer data) {
     self->restackTimer_.release();
     self->lastRestackMicros_ = g_get_monotonic_time();
     if (self->mapped_) {
-        self->raise();
+        // Looked at while the other window is still above ours: a manager's overlay that
+        // came is found there, any other window is not taken for it.
         self->lookForOverlay();
+        self->raise();
         xcb_flush(self->x_.get());
     }
     return G_SOURCE_REMOVE;
@@ -301,7 +304,8 @@ void XPanelWindow::showHoverWindow(bool show) {
 }
 
 void XPanelWindow::lookForOverlay() {
-    if (overlay_.active() || !compositor_.active())
+    overlayLook_.reset();
+    if (!compositor_.active())
         return;
     // The top rows, where the pointer arrives at a notch, and the middle.
     const GlobalSpace::PixelRect& f = pixels_;
@@ -309,6 +313,21 @@ void XPanelWindow::lookForOverlay() {
     overlay_.find({{centre, std::max(f.y, 0)}, {centre, f.y + f.height / 2}},
                   {window_, hoverWindow_}, f);
     overlay_.show(mapped_);
+}
+
+void XPanelWindow::lookForOverlaySoon() {
+    if (overlayLook_)
+        return;
+    // After the burst of changes a manager makes at once: one look for all of them.
+    overlayLook_ = SourceId(g_idle_add(
+        [](gpointer self) {
+            auto* panel = static_cast<XPanelWindow*>(self);
+            panel->overlayLook_.release();
+            panel->lookForOverlay();
+            xcb_flush(panel->x_.get());
+            return gboolean(G_SOURCE_REMOVE);
+        },
+        this));
 }
 
 // The stand-in stays right above the window it stands in for.
@@ -470,6 +489,21 @@ void XPanelWindow::settleMemory() {
 }
 
 bool XPanelWindow::onEvent(const xcb_generic_event_t* event) {
+    switch (overlay_.onEvent(event)) {
+        case XOverlayStandIn::Change::None:
+            break;
+        case XOverlayStandIn::Change::Seen:
+            return true;
+        case XOverlayStandIn::Change::Gone:
+            overOverlay_ = false;
+            setPointerInside(overWindow_);
+            // A manager that restarts builds its overlay's content anew.
+            lookForOverlaySoon();
+            return true;
+        case XOverlayStandIn::Change::Inside:
+            lookForOverlaySoon();
+            return true;
+    }
     switch (event->response_type & 0x7f) {
         case XCB_ENTER_NOTIFY:
         case XCB_LEAVE_NOTIFY: {
@@ -497,8 +531,10 @@ bool XPanelWindow::onEvent(const xcb_generic_event_t* event) {
             (overlay ? overOverlay_ : overWindow_) = enter;
             setPointerInside(overWindow_ || overOverlay_);
             // A manager that came while the pointer was elsewhere: the pointer is at the
-            // panel now, so the look costs nothing while nobody comes near it.
-            lookForOverlay();
+            // panel now, so the look costs nothing while nobody comes near it. Once we
+            // stand in, changes inside the overlay ask for the looks.
+            if (!overlay_.active())
+                lookForOverlay();
             return true;
         }
         case XCB_MAP_NOTIFY: {
@@ -529,12 +565,6 @@ bool XPanelWindow::onEvent(const xcb_generic_event_t* event) {
                 view_.mouseDown();
             return true;
         }
-        case XCB_DESTROY_NOTIFY:
-            if (!overlay_.onEvent(event))
-                return false;
-            overOverlay_ = false;
-            setPointerInside(overWindow_);
-            return true;
         case XCB_EXPOSE: {
             const auto* e = reinterpret_cast<const xcb_expose_event_t*>(event);
             if (e->window != window_)

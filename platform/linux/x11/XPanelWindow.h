@@ -89,6 +89,8 @@ class XPanelWindow final : public PanelWindow {
     // Once the compositing manager's overlay takes the pointer over the frame, ours stands
     // in there; only while a manager runs, since only then can there be one.
     void lookForOverlay();
+    // The same once the events of this main-loop pass are handled.
+    void lookForOverlaySoon();
     void setPointerInside(bool inside);
     static gboolean followGrabbedPointer(gpointer self);
     void refreshSpace();
@@ -147,6 +149,7 @@ class XPanelWindow final : public PanelWindow {
     SourceId grabFollower_;
     SourceId restackTimer_;
     SourceId settleTimer_;
+    SourceId overlayLook_;
     std::size_t settlePass_ = 0;
     SourcePtr redrawSource_;
     XConnection::Subscription subscription_;
