@@ -1,5 +1,6 @@
 #include "platform/linux/x11/AlphaShape.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace lm {
@@ -52,6 +53,33 @@ std::vector<ShapeRect> opaqueRegion(const std::uint8_t* pixels, int width, int h
     }
     closeBand(height);
     return out;
+}
+
+std::vector<RowInsets> bottomCorners(const std::uint8_t* pixels, int width, int height,
+                                     int stride) {
+    std::vector<RowInsets> out;
+    std::vector<int> runs;
+    for (int y = height - 1; y >= 0; --y) {
+        runsOf(pixels + std::size_t(y) * std::size_t(stride), width, runs);
+        if (runs.empty())
+            break;
+        const RowInsets row{runs.front(), width - runs.back()};
+        if (row.left == 0 && row.right == 0)
+            break;
+        out.push_back(row);
+    }
+    return out;
+}
+
+void cutBottomCorners(std::uint8_t* pixels, int width, int height, int stride,
+                      const std::vector<RowInsets>& corners) {
+    for (std::size_t i = 0; i < corners.size() && int(i) < height; ++i) {
+        std::uint8_t* row = pixels + std::size_t(height - 1 - int(i)) * std::size_t(stride);
+        const int left = std::min(corners[i].left, width);
+        const int right = std::max(width - corners[i].right, left);
+        std::memset(row, 0, std::size_t(left) * 4);
+        std::memset(row + std::size_t(right) * 4, 0, std::size_t(width - right) * 4);
+    }
 }
 
 }  // namespace lm

@@ -21,4 +21,20 @@ struct ShapeRect {
 std::vector<ShapeRect> opaqueRegion(const std::uint8_t* pixels, int width, int height,
                                     int stride);
 
+// How far that region stays in from the left and the right edge of the image in each of its
+// bottom rows, lowest row first: the image's lower corners. Ends below the first row that
+// reaches both edges, or at a row with nothing inside.
+struct RowInsets {
+    int left, right;
+    friend bool operator==(const RowInsets&, const RowInsets&) = default;
+};
+std::vector<RowInsets> bottomCorners(const std::uint8_t* pixels, int width, int height,
+                                     int stride);
+
+// Makes the pixels outside `corners` (as bottomCorners() gives them) transparent in the
+// image's bottom rows: a part cut out of a larger picture gets that picture's lower
+// corners at its own.
+void cutBottomCorners(std::uint8_t* pixels, int width, int height, int stride,
+                      const std::vector<RowInsets>& corners);
+
 }  // namespace lm

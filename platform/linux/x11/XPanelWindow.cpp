@@ -652,12 +652,41 @@ void XPanelWindow::drawWhole(double alpha, const Rect& placed) {
         renderer_.paint(cr.get(), view_, s, ViewRenderer::Mode::Everything);
     }
     cr.reset();
-    if (!composited())
+    if (!composited()) {
+        if (alpha > 0)
+            cutToViewCorners(buffer);
         updateOutline(buffer, alpha > 0, true);
+    }
     const unsigned int sent =
         store_->upload({{0, 0, double(pixels_.width), double(pixels_.height)}});
     if (sent != 0)
         wholeUploaded_ = sent;
+}
+
+void XPanelWindow::cutToViewCorners(cairo_surface_t* buffer) {
+    const double s = space_.scale;
+    const int width = int(std::ceil(view_.frame().width * s));
+    const int height = int(std::ceil(view_.frame().height * s));
+    if (width <= 0 || height <= 0)
+        return;
+    if (width != viewCornersWidth_ || height != viewCornersHeight_) {
+        // The view whole, once for its size: its lower corners, as its outline has them.
+        CairoSurface whole(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+        CairoContext cr(cairo_create(whole.get()));
+        cairo_scale(cr.get(), s, s);
+        renderer_.paint(cr.get(), view_, s, ViewRenderer::Mode::Everything);
+        cr.reset();
+        cairo_surface_flush(whole.get());
+        viewCorners_ = bottomCorners(cairo_image_surface_get_data(whole.get()), width, height,
+                                     cairo_image_surface_get_stride(whole.get()));
+        viewCornersWidth_ = width;
+        viewCornersHeight_ = height;
+    }
+    cairo_surface_flush(buffer);
+    cutBottomCorners(cairo_image_surface_get_data(buffer), cairo_image_surface_get_width(buffer),
+                     cairo_image_surface_get_height(buffer),
+                     cairo_image_surface_get_stride(buffer), viewCorners_);
+    cairo_surface_mark_dirty(buffer);
 }
 
 void XPanelWindow::redraw() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "platform/Dispatch.h"
 #include "platform/PanelWindow.h"
@@ -14,6 +15,7 @@
 #include "platform/linux/draw/CairoHandles.h"
 #include "platform/linux/draw/CubicBezier.h"
 #include "platform/linux/draw/ViewRenderer.h"
+#include "platform/linux/x11/AlphaShape.h"
 #include "platform/linux/x11/XCompositorWatch.h"
 #include "platform/linux/x11/XConnection.h"
 #include "platform/linux/x11/XFrameStore.h"
@@ -106,6 +108,10 @@ class XPanelWindow final : public PanelWindow {
     void redraw();
     // Draws the whole window into the frame store and sends it.
     void drawWhole(double alpha, const Rect& placed);
+    // Without translucency every frame, also one that shows only the top of the view while
+    // the panel grows or shrinks, is cut to the rounded outline: its lower corners take
+    // the view's own.
+    void cutToViewCorners(cairo_surface_t* buffer);
     std::uint64_t layerSignature() const;
 
 
@@ -142,6 +148,8 @@ class XPanelWindow final : public PanelWindow {
     double drawnAlpha_ = -1;
     Rect drawnViewFrame_;
     std::uint64_t drawnSignature_ = 0;
+    std::vector<RowInsets> viewCorners_;
+    int viewCornersWidth_ = 0, viewCornersHeight_ = 0;
 
     std::optional<Animation> animation_;
     SourceId animationTimer_;

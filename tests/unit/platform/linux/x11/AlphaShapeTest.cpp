@@ -56,5 +56,81 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"noRows", {}, {}}),
     [](const auto& info) { return info.param.name; });
 
+struct CornerCase {
+    const char* name;
+    std::vector<std::string> rows;
+    std::vector<RowInsets> expected;
+};
+
+class BottomCorners : public testing::TestWithParam<CornerCase> {};
+
+TEST_P(BottomCorners, InsetsOfTheLowestRowsUpToTheFirstFullOne) {
+    const auto& rows = GetParam().rows;
+    const int width = int(rows[0].size());
+    const int stride = 4 * width + 8;
+    const auto bytes = image(rows, stride);
+    EXPECT_EQ(bottomCorners(bytes.data(), width, int(rows.size()), stride),
+              GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BottomCorners,
+    testing::Values(
+        CornerCase{"roundedBottom",
+                   {"######", "######", ".####.", "..##.."},
+                   {{2, 2}, {1, 1}}},
+        CornerCase{"squareHasNone", {"####", "####"}, {}},
+        CornerCase{"oneSideOnly", {"####", "###.", "##.."}, {{0, 2}, {0, 1}}},
+        CornerCase{"halfOpaqueCountsJustUnderDoesNot", {"####", "-##+"}, {{1, 0}}},
+        CornerCase{"anEmptyRowEndsThem", {"####", ".##.", "....", ".##."}, {{1, 1}}}),
+    [](const auto& info) { return info.param.name; });
+
+// Each frame of a panel growing out of the notch shows the middle of the HUD's top: cut
+// with the HUD's corners, its own lower corners are round too.
+struct CutCase {
+    const char* name;
+    std::vector<std::string> rows;
+    std::vector<RowInsets> corners;
+    std::vector<std::string> expected;
+};
+
+class CutBottomCorners : public testing::TestWithParam<CutCase> {};
+
+TEST_P(CutBottomCorners, ClearsWhatLiesOutside) {
+    const auto& c = GetParam();
+    const int width = int(c.rows[0].size());
+    const int stride = 4 * width + 8;
+    auto bytes = image(c.rows, stride);
+    cutBottomCorners(bytes.data(), width, int(c.rows.size()), stride, c.corners);
+    // Compared as regions: the alpha byte of each pixel, and the padding left alone.
+    const auto expected = image(c.expected, stride);
+    EXPECT_EQ(opaqueRegion(bytes.data(), width, int(c.rows.size()), stride),
+              opaqueRegion(expected.data(), width, int(c.rows.size()), stride));
+    for (std::size_t y = 0; y < c.rows.size(); ++y) {
+        for (int b = 4 * width; b < stride; ++b) {
+            EXPECT_EQ(bytes[y * stride + b], 0xEE) << "padding of row " << y;
+        }
+    }
+    for (std::size_t y = 0; y < c.rows.size(); ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (c.expected[y][std::size_t(x)] == '.') {
+                EXPECT_EQ(bytes[y * stride + 4 * x + 3], 0) << "row " << y << " pixel " << x;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutBottomCorners,
+    testing::Values(
+        CutCase{"roundsAFullRectangle",
+                {"######", "######", "######", "######"},
+                {{2, 2}, {1, 1}},
+                {"######", "######", ".####.", "..##.."}},
+        CutCase{"aFrameLowerThanTheCorners", {"######"}, {{2, 2}, {1, 1}}, {"..##.."}},
+        CutCase{"insetsWiderThanTheFrame", {"###", "###"}, {{2, 2}}, {"###", "..."}},
+        CutCase{"noCornersLeaveItWhole", {"###", "###"}, {}, {"###", "###"}}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace lm
