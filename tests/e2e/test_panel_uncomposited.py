@@ -38,6 +38,13 @@ def wait_pixels(x, points, colour, what, timeout=5.0):
         raise Failure("%s: pixels %s, expected %s" % (what, bad, colour))
 
 
+def shared_segments(pid):
+    """The shared memory segments the process made that still exist."""
+    with open("/proc/sysvipc/shm") as f:
+        next(f)
+        return [fields[1] for fields in map(str.split, f) if int(fields[4]) == pid]
+
+
 def test(binary):
     with XServer() as x:
         x.run("xsetroot", "-solid", "#" + ROOT)
@@ -83,7 +90,12 @@ def test(binary):
                 x.run("xdotool", "mousemove", "640", "500")
                 program.wait_geometry(window, COLLAPSED)
 
+            # Whole frames went to the server through shared memory; none of it stays
+            # behind the program until the machine restarts.
+            pid = program.process.pid
             check(program.terminate() == 0, "bad exit status after SIGTERM")
+            check(wait_for(lambda: not shared_segments(pid)),
+                  "shared memory segments left behind: %s" % shared_segments(pid))
 
 
 if __name__ == "__main__":
