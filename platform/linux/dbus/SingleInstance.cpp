@@ -6,12 +6,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "platform/linux/GLibHandles.h"
 #include "platform/linux/UniqueFd.h"
 #include "platform/linux/dbus/SessionBus.h"
+#include "platform/linux/desktop/SystemErrorText.h"
 
 namespace lm {
 
@@ -74,7 +74,7 @@ std::string lockRefusal(int error) {
         case EROFS:
             return "kein Schreibrecht";
         default:
-            return std::strerror(error);
+            return systemErrorText(error);
     }
 }
 
