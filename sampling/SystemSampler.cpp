@@ -31,8 +31,8 @@ SystemSampler::SystemSampler(std::unique_ptr<Owned> owned)
 }
 
 SystemSampler::SystemSampler(KernelCounters& counters, AcceleratorRegistry& registry,
-                             const Clock& clock, DebugLog& debugLog)
-    : counters_(counters), registry_(registry), clock_(clock), debugLog_(debugLog) {
+                             const Clock& clock, Log& log)
+    : counters_(counters), registry_(registry), clock_(clock), log_(log) {
     pageSize_ = counters_.pageSize().value_or(kFallbackPageSize);
     totalRAM_ = counters_.installedMemoryBytes().value_or(0);
     if (auto n = counters_.processorCount()) {

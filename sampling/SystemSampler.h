@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/AcceleratorRegistry.h"
-#include "platform/DebugLog.h"
+#include "platform/Log.h"
 #include "platform/KernelCounters.h"
 #include "sampling/Metrics.h"
 
@@ -27,7 +27,7 @@ class SystemSampler {
     // Injected counters, registry and clock; they must outlive the sampler.
     // The log hears when the GPU reader gives up.
     SystemSampler(KernelCounters& counters, AcceleratorRegistry& registry, const Clock& clock,
-                  DebugLog& debugLog = systemDebugLog());
+                  Log& log = systemLog());
     ~SystemSampler();
 
     SystemSampler(const SystemSampler&) = delete;
@@ -78,7 +78,7 @@ class SystemSampler {
     KernelCounters& counters_;
     AcceleratorRegistry& registry_;
     const Clock& clock_;
-    DebugLog& debugLog_;
+    Log& log_;
 
     std::uint64_t pageSize_ = 0;
     std::uint64_t totalRAM_ = 0;

@@ -73,7 +73,7 @@ void SystemSampler::gpuSucceeded() {
 // graphics processor it gives up again every time, which is said only the first time.
 void SystemSampler::countGpuFailure() {
     if (++gpuFailures_ == kGpuGiveUpAfter && !std::exchange(gpuGiveUpNoted_, true))
-        debugLog_.note("GPU reader gave up: no graphics processor reported its load " +
+        log_.debug("GPU reader gave up: no graphics processor reported its load " +
                        std::to_string(kGpuGiveUpAfter) + " times in a row");
 }
 

@@ -8,7 +8,7 @@
 
 #include <pthread.h>
 
-#include "platform/DebugLog.h"
+#include "platform/Log.h"
 #include "platform/linux/DisplayBackend.h"
 #include "platform/linux/dbus/SessionBus.h"
 #include "platform/linux/draw/CairoGraphics.h"
@@ -158,7 +158,7 @@ std::optional<Size> LinuxApplication::detectedNotch() const {
     const auto notch = notchInMode(*facts, mode, notchedPanels(), &why);
     if (!notch) {
         if (!why.empty())
-            systemDebugLog().note(why);
+            systemLog().debug(why);
         return std::nullopt;
     }
     return Size{notch->width / scale, notch->height / scale};

@@ -4,7 +4,7 @@
 
 #include "sampling/SystemSampler.h"
 #include "support/FakeAcceleratorRegistry.h"
-#include "support/FakeDebugLog.h"
+#include "support/FakeLog.h"
 #include "support/FakeKernelCounters.h"
 #include "support/SteppingClock.h"
 
@@ -15,11 +15,11 @@ struct SamplerFixture {
     FakeKernelCounters counters;
     FakeAcceleratorRegistry registry;
     SteppingClock clock;
-    test::FakeDebugLog debugLog;
+    test::FakeLog log;
     std::unique_ptr<SystemSampler> sampler;
 
     SystemSampler& make() {
-        sampler = std::make_unique<SystemSampler>(counters, registry, clock, debugLog);
+        sampler = std::make_unique<SystemSampler>(counters, registry, clock, log);
         return *sampler;
     }
 };

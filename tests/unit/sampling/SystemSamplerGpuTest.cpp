@@ -60,16 +60,16 @@ TEST(SystemSamplerGpu, GivesUpAfterThreeFailuresUntilReset) {
 // Giving up is said once, not once per quiet sample after it, nor again at each fresh chance
 // (every opening of the HUD gives one); only a reader that has read a value in between says
 // it again.
-TEST(SystemSamplerGpu, GivingUpIsNotedInTheDebugLogOnce) {
+TEST(SystemSamplerGpu, GivingUpIsOneDebugLineOnce) {
     SamplerFixture f;  // no accelerator at all
     SystemSampler& s = f.make();
     for (int i = 0; i < 2; ++i)
         s.sample();
-    EXPECT_TRUE(f.debugLog.lines.empty()) << "two failures in a row are not yet giving up";
+    EXPECT_TRUE(f.log.lines.empty()) << "two failures in a row are not yet giving up";
     for (int i = 0; i < 4; ++i)
         s.sample();
-    ASSERT_EQ(f.debugLog.lines.size(), 1u);
-    EXPECT_EQ(f.debugLog.lines[0],
+    ASSERT_EQ(f.log.lines.size(), 1u);
+    EXPECT_EQ(f.log.lines[0],
               "GPU reader gave up: no graphics processor reported its load 3 times in a row");
 
     for (int opening = 0; opening < 3; ++opening) {
@@ -78,7 +78,7 @@ TEST(SystemSamplerGpu, GivingUpIsNotedInTheDebugLogOnce) {
             s.sample();
     }
     EXPECT_EQ(f.registry.lookups, 13) << "each fresh chance was taken";
-    EXPECT_EQ(f.debugLog.lines.size(), 1u) << "giving up again said again";
+    EXPECT_EQ(f.log.lines.size(), 1u) << "giving up again said again";
 
     f.registry.lookupResults = {5};
     f.registry.statistics[5] = FakeAcceleratorRegistry::utilization(std::int64_t{10});
@@ -87,7 +87,7 @@ TEST(SystemSamplerGpu, GivingUpIsNotedInTheDebugLogOnce) {
     f.registry.statistics.clear();
     for (int i = 0; i < 4; ++i)
         s.sample();
-    EXPECT_EQ(f.debugLog.lines.size(), 2u) << "giving up after a value was read";
+    EXPECT_EQ(f.log.lines.size(), 2u) << "giving up after a value was read";
 }
 
 TEST(SystemSamplerGpu, StaleHandleIsReplacedWithinTheSameCall) {
