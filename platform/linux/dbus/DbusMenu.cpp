@@ -318,116 +318,136 @@ bool DbusMenu::event(int id, const std::string& eventId) {
     return true;
 }
 
-DbusMenu::CallResult DbusMenu::call(const std::string& method, GVariant* parameters) {
-    CallResult r;
-    auto fail = [&r](const char* name, std::string message) {
-        r.errorName = name;
-        r.errorMessage = std::move(message);
-        return std::move(r);
+// The methods of com.canonical.dbusmenu; the introspection data above lists the same.
+std::span<const DbusMethod<DbusMenu>> DbusMenu::methods() {
+    static const DbusMethod<DbusMenu> table[] = {
+        {"GetLayout", "(iias)", &DbusMenu::onGetLayout},
+        {"GetGroupProperties", "(aias)", &DbusMenu::onGetGroupProperties},
+        {"GetProperty", "(is)", &DbusMenu::onGetProperty},
+        {"Event", "(isvu)", &DbusMenu::onEvent},
+        {"EventGroup", "(a(isvu))", &DbusMenu::onEventGroup},
+        {"AboutToShow", "(i)", &DbusMenu::onAboutToShow},
+        {"AboutToShowGroup", "(ai)", &DbusMenu::onAboutToShowGroup},
     };
-    auto reply = [&r](GVariant* v) {
-        r.reply = takeVariant(v);
-        return std::move(r);
-    };
-    auto is = [parameters](const char* type) {
-        return parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(type));
-    };
+    return table;
+}
 
-    if (method == "GetLayout" && is("(iias)")) {
-        gint32 parent = 0, depth = 0;
-        GVariant* names = nullptr;
-        g_variant_get(parameters, "(ii@as)", &parent, &depth, &names);
-        VariantPtr owned(names);
-        if (!knownId(parent))
-            return fail(kUnknownId, "no menu item with id " + std::to_string(parent));
-        return reply(g_variant_new("(u@(ia{sv}av))", revision_, layout(parent, depth, names)));
+std::vector<std::string> DbusMenu::methodTableMismatches() {
+    return lm::methodTableMismatches(kIntrospection, methods());
+}
+
+DbusMenu::CallResult DbusMenu::call(const std::string& method, GVariant* parameters) {
+    return dispatchCall(methods(), *this, method, parameters);
+}
+
+namespace {
+
+DbusReply unknownId(gint32 id) {
+    return DbusReply::error(kUnknownId, "no menu item with id " + std::to_string(id));
+}
+
+}  // namespace
+
+DbusReply DbusMenu::onGetLayout(GVariant* parameters) {
+    gint32 parent = 0, depth = 0;
+    GVariant* names = nullptr;
+    g_variant_get(parameters, "(ii@as)", &parent, &depth, &names);
+    VariantPtr owned(names);
+    if (!knownId(parent))
+        return unknownId(parent);
+    return DbusReply::value(
+        g_variant_new("(u@(ia{sv}av))", revision_, layout(parent, depth, names)));
+}
+
+DbusReply DbusMenu::onGetGroupProperties(GVariant* parameters) {
+    GVariant *ids = nullptr, *names = nullptr;
+    g_variant_get(parameters, "(@ai@as)", &ids, &names);
+    VariantPtr ownedIds(ids), ownedNames(names);
+    GVariantBuilder out;
+    g_variant_builder_init(&out, G_VARIANT_TYPE("a(ia{sv})"));
+    gsize n = 0;
+    const gint32* list =
+        static_cast<const gint32*>(g_variant_get_fixed_array(ids, &n, sizeof(gint32)));
+    for (gsize i = 0; i < n; ++i) {
+        if (knownId(list[i]))
+            g_variant_builder_add_value(&out, itemProperties(list[i], names));
     }
-    if (method == "GetGroupProperties" && is("(aias)")) {
-        GVariant *ids = nullptr, *names = nullptr;
-        g_variant_get(parameters, "(@ai@as)", &ids, &names);
-        VariantPtr ownedIds(ids), ownedNames(names);
-        GVariantBuilder out;
-        g_variant_builder_init(&out, G_VARIANT_TYPE("a(ia{sv})"));
-        gsize n = 0;
-        const gint32* list =
-            static_cast<const gint32*>(g_variant_get_fixed_array(ids, &n, sizeof(gint32)));
-        for (gsize i = 0; i < n; ++i) {
-            if (knownId(list[i]))
-                g_variant_builder_add_value(&out, itemProperties(list[i], names));
+    return DbusReply::value(g_variant_new("(a(ia{sv}))", &out));
+}
+
+DbusReply DbusMenu::onGetProperty(GVariant* parameters) {
+    gint32 id = 0;
+    const gchar* name = nullptr;
+    g_variant_get(parameters, "(i&s)", &id, &name);
+    if (!knownId(id))
+        return unknownId(id);
+    const gchar* one[] = {name, nullptr};
+    VariantPtr names = takeVariant(g_variant_new_strv(one, 1));
+    VariantPtr props = takeVariant(itemProperties(id, names.get()));
+    VariantPtr dict = takeVariant(g_variant_get_child_value(props.get(), 1));
+    GVariant* value = g_variant_lookup_value(dict.get(), name, nullptr);
+    if (!value)
+        return DbusReply::error(kInvalidArgs, std::string("item has no property ") + name);
+    VariantPtr ownedValue(value);
+    return DbusReply::value(g_variant_new("(v)", value));
+}
+
+DbusReply DbusMenu::onEvent(GVariant* parameters) {
+    gint32 id = 0;
+    const gchar* eventId = nullptr;
+    g_variant_get(parameters, "(i&svu)", &id, &eventId, nullptr, nullptr);
+    if (!event(id, eventId))
+        return unknownId(id);
+    return DbusReply::value(g_variant_new("()"));
+}
+
+DbusReply DbusMenu::onEventGroup(GVariant* parameters) {
+    GVariantIter* it = nullptr;
+    g_variant_get(parameters, "(a(isvu))", &it);
+    GVariantBuilder errors;
+    g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
+    gsize total = g_variant_iter_n_children(it), failed = 0;
+    gint32 id = 0;
+    const gchar* eventId = nullptr;
+    while (g_variant_iter_next(it, "(i&svu)", &id, &eventId, nullptr, nullptr)) {
+        if (!event(id, eventId)) {
+            g_variant_builder_add(&errors, "i", id);
+            ++failed;
         }
-        return reply(g_variant_new("(a(ia{sv}))", &out));
     }
-    if (method == "GetProperty" && is("(is)")) {
-        gint32 id = 0;
-        const gchar* name = nullptr;
-        g_variant_get(parameters, "(i&s)", &id, &name);
-        if (!knownId(id))
-            return fail(kUnknownId, "no menu item with id " + std::to_string(id));
-        const gchar* one[] = {name, nullptr};
-        VariantPtr names = takeVariant(g_variant_new_strv(one, 1));
-        VariantPtr props = takeVariant(itemProperties(id, names.get()));
-        VariantPtr dict = takeVariant(g_variant_get_child_value(props.get(), 1));
-        GVariant* value = g_variant_lookup_value(dict.get(), name, nullptr);
-        if (!value)
-            return fail(kInvalidArgs, std::string("item has no property ") + name);
-        VariantPtr ownedValue(value);
-        return reply(g_variant_new("(v)", value));
+    g_variant_iter_free(it);
+    if (total > 0 && failed == total) {
+        g_variant_builder_clear(&errors);
+        return DbusReply::error(kUnknownId, "none of the menu items exist");
     }
-    if (method == "Event" && is("(isvu)")) {
-        gint32 id = 0;
-        const gchar* eventId = nullptr;
-        g_variant_get(parameters, "(i&svu)", &id, &eventId, nullptr, nullptr);
-        if (!event(id, eventId))
-            return fail(kUnknownId, "no menu item with id " + std::to_string(id));
-        return reply(g_variant_new("()"));
+    return DbusReply::value(g_variant_new("(ai)", &errors));
+}
+
+DbusReply DbusMenu::onAboutToShow(GVariant* parameters) {
+    gint32 id = 0;
+    g_variant_get(parameters, "(i)", &id);
+    if (!knownId(id))
+        return unknownId(id);
+    return DbusReply::value(g_variant_new("(b)", aboutToShow(id)));
+}
+
+DbusReply DbusMenu::onAboutToShowGroup(GVariant* parameters) {
+    GVariant* ids = nullptr;
+    g_variant_get(parameters, "(@ai)", &ids);
+    VariantPtr owned(ids);
+    gsize n = 0;
+    const gint32* list =
+        static_cast<const gint32*>(g_variant_get_fixed_array(ids, &n, sizeof(gint32)));
+    GVariantBuilder updates, errors;
+    g_variant_builder_init(&updates, G_VARIANT_TYPE("ai"));
+    g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
+    for (gsize i = 0; i < n; ++i) {
+        if (!knownId(list[i]))
+            g_variant_builder_add(&errors, "i", list[i]);
+        else if (aboutToShow(list[i]))
+            g_variant_builder_add(&updates, "i", list[i]);
     }
-    if (method == "EventGroup" && is("(a(isvu))")) {
-        GVariantIter* it = nullptr;
-        g_variant_get(parameters, "(a(isvu))", &it);
-        GVariantBuilder errors;
-        g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
-        gsize total = g_variant_iter_n_children(it), failed = 0;
-        gint32 id = 0;
-        const gchar* eventId = nullptr;
-        while (g_variant_iter_next(it, "(i&svu)", &id, &eventId, nullptr, nullptr)) {
-            if (!event(id, eventId)) {
-                g_variant_builder_add(&errors, "i", id);
-                ++failed;
-            }
-        }
-        g_variant_iter_free(it);
-        if (total > 0 && failed == total) {
-            g_variant_builder_clear(&errors);
-            return fail(kUnknownId, "none of the menu items exist");
-        }
-        return reply(g_variant_new("(ai)", &errors));
-    }
-    if (method == "AboutToShow" && is("(i)")) {
-        gint32 id = 0;
-        g_variant_get(parameters, "(i)", &id);
-        if (!knownId(id))
-            return fail(kUnknownId, "no menu item with id " + std::to_string(id));
-        return reply(g_variant_new("(b)", aboutToShow(id)));
-    }
-    if (method == "AboutToShowGroup" && is("(ai)")) {
-        GVariant* ids = nullptr;
-        g_variant_get(parameters, "(@ai)", &ids);
-        VariantPtr owned(ids);
-        gsize n = 0;
-        const gint32* list =
-            static_cast<const gint32*>(g_variant_get_fixed_array(ids, &n, sizeof(gint32)));
-        GVariantBuilder updates, errors;
-        g_variant_builder_init(&updates, G_VARIANT_TYPE("ai"));
-        g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
-        for (gsize i = 0; i < n; ++i) {
-            if (!knownId(list[i]))
-                g_variant_builder_add(&errors, "i", list[i]);
-            else if (aboutToShow(list[i]))
-                g_variant_builder_add(&updates, "i", list[i]);
-        }
-        return reply(g_variant_new("(aiai)", &updates, &errors));
-    }
-    return fail(kInvalidArgs, "unknown method or wrong arguments: " + method);
+    return DbusReply::value(g_variant_new("(aiai)", &updates, &errors));
 }
 
 VariantPtr DbusMenu::property(const std::string& name) const {
@@ -455,16 +475,10 @@ void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, co
                   GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
     auto* menu = static_cast<DbusMenu*>(self);
     DbusMenu::CallResult r = menu->call(method, parameters);
-    if (!r.ok()) {
-        g_dbus_method_invocation_return_dbus_error(invocation, r.errorName.c_str(),
-                                                   r.errorMessage.c_str());
-        return;
-    }
-    // The reply goes out before the signals that describe what the call changed. The
-    // invocation takes a reference of its own (it sinks only floating ones), so ours is
-    // dropped with `r`.
-    g_dbus_method_invocation_return_value(invocation, r.reply.get());
-    menu->afterCall();
+    returnReply(invocation, r);
+    // The reply goes out before the signals that describe what the call changed.
+    if (r.ok())
+        menu->afterCall();
 }
 
 GVariant* onGetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*,

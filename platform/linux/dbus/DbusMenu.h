@@ -5,11 +5,13 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/StatusItem.h"
 #include "platform/linux/GLibHandles.h"
+#include "platform/linux/dbus/MethodTable.h"
 
 namespace lm {
 
@@ -35,16 +37,12 @@ class DbusMenu : public Menu {
     bool exportOn(GDBusConnection* connection, const char* path);
     void unexport();
 
-    // The outcome of one method call: a reply or a D-Bus error.
-    struct CallResult {
-        VariantPtr reply;  // a tuple; null on error
-        std::string errorName;
-        std::string errorMessage;
-        bool ok() const { return errorName.empty(); }
-    };
+    using CallResult = DbusReply;
     // Handles one method call of the interface; actions of clicked items are handed to
     // `runAction` (deferred by the exported object so the reply goes out first).
     CallResult call(const std::string& method, GVariant* parameters);
+    // Where the method table and the introspection data disagree; empty when they agree.
+    static std::vector<std::string> methodTableMismatches();
     void setActionRunner(std::function<void(std::function<void()>)> runner);
     // Announces what the last call changed; the exported object calls it after replying.
     void afterCall() { flush(); }
@@ -58,6 +56,15 @@ class DbusMenu : public Menu {
         std::string name;
         VariantPtr parameters;
     };
+    static std::span<const DbusMethod<DbusMenu>> methods();
+    DbusReply onGetLayout(GVariant* parameters);
+    DbusReply onGetGroupProperties(GVariant* parameters);
+    DbusReply onGetProperty(GVariant* parameters);
+    DbusReply onEvent(GVariant* parameters);
+    DbusReply onEventGroup(GVariant* parameters);
+    DbusReply onAboutToShow(GVariant* parameters);
+    DbusReply onAboutToShowGroup(GVariant* parameters);
+
     GVariant* itemProperties(int id, GVariant* names) const;
     GVariant* layout(int id, int depth, GVariant* names) const;
     bool knownId(int id) const { return id >= 0 && id <= static_cast<int>(items_.size()); }

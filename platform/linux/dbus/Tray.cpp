@@ -3,11 +3,13 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/linux/dbus/DbusMenu.h"
+#include "platform/linux/dbus/MethodTable.h"
 #include "platform/linux/GLibHandles.h"
 #include "platform/linux/dbus/SessionBus.h"
 
@@ -283,6 +285,28 @@ class SniItem : public StatusItem, public StatusButton {
         activate_ = std::move(handler);
     }
 
+  public:
+    // The methods of org.kde.StatusNotifierItem; the introspection data above lists the same.
+    static std::span<const DbusMethod<SniItem>> methods() {
+        static const DbusMethod<SniItem> table[] = {
+            {"ContextMenu", "(ii)", &SniItem::ignore},
+            {"Activate", "(ii)", &SniItem::onActivate},
+            {"SecondaryActivate", "(ii)", &SniItem::ignore},
+            {"Scroll", "(is)", &SniItem::ignore},
+        };
+        return table;
+    }
+
+  private:
+    static void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                             const gchar* method, GVariant* parameters,
+                             GDBusMethodInvocation* invocation, gpointer self) {
+        returnReply(invocation,
+                    dispatchCall(methods(), *static_cast<SniItem*>(self), method, parameters));
+    }
+
+    DbusReply ignore(GVariant*) { return DbusReply::value(g_variant_new("()")); }
+
     // What a host does on a left click decides the reply to Activate. Plasma calls Activate
     // and opens the menu only when the call fails; LXQt calls it and ignores the reply;
     // GNOME's AppIndicator extension opens the menu on a single click (once the double-click
@@ -291,22 +315,12 @@ class SniItem : public StatusItem, public StatusButton {
     // runs the activate handler (after the reply) and succeeds: every host then does one
     // thing, never both the menu and the handler. Without a handler it fails, so Plasma
     // opens the menu instead.
-    static void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                             const gchar* method, GVariant*, GDBusMethodInvocation* invocation,
-                             gpointer self) {
-        auto* item = static_cast<SniItem*>(self);
-        if (g_strcmp0(method, "Activate") != 0) {
-            g_dbus_method_invocation_return_value(invocation, nullptr);
-            return;
-        }
-        if (!item->activate_) {
-            g_dbus_method_invocation_return_error_literal(invocation, G_DBUS_ERROR,
-                                                          G_DBUS_ERROR_UNKNOWN_METHOD,
-                                                          "the menu is this item's interaction");
-            return;
-        }
-        g_dbus_method_invocation_return_value(invocation, nullptr);
-        runSoon(item->activate_);
+    DbusReply onActivate(GVariant*) {
+        if (!activate_)
+            return DbusReply::error("org.freedesktop.DBus.Error.UnknownMethod",
+                                    "the menu is this item's interaction");
+        runSoon(activate_);
+        return DbusReply::value(g_variant_new("()"));
     }
 
     static void onNameLost(GDBusConnection*, const gchar* name, gpointer) {
@@ -386,6 +400,10 @@ class TrayStatusBar : public StatusBar {
 };
 
 }  // namespace
+
+std::vector<std::string> trayMethodTableMismatches() {
+    return methodTableMismatches(kIntrospection, SniItem::methods());
+}
 
 std::unique_ptr<StatusBar> makeTrayStatusBar(TrayConfig config, MainQueue& queue) {
     return std::make_unique<TrayStatusBar>(std::move(config), queue);

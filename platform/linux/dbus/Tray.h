@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Dispatch.h"
 #include "platform/Environment.h"
@@ -23,5 +24,8 @@ struct TrayConfig {
 // Without a session bus the items exist but nobody sees them; the bus is connected in the
 // background and the items appear once it answers. `queue` paces the registrations.
 std::unique_ptr<StatusBar> makeTrayStatusBar(TrayConfig config, MainQueue& queue);
+
+// Where the item's method table and its introspection data disagree; empty when they agree.
+std::vector<std::string> trayMethodTableMismatches();
 
 }  // namespace lm
