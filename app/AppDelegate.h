@@ -35,7 +35,7 @@ struct ShellServices {
     std::function<void()> terminate;
     // The one-instance rule; without it every start launches.
     InstanceClaim* instance = nullptr;
-    // Where start-up messages go; standard error when null.
+    // Where start-up messages go; nowhere when null.
     TextSink* errors = nullptr;
 };
 

@@ -13,6 +13,12 @@ namespace {
 
 constexpr const char* kAlreadyRunning = "Ledge Meter l\u00e4uft bereits\n";
 
+// Where start-up messages go when nobody listens.
+class Silence final : public TextSink {
+  public:
+    bool write(std::string_view) override { return true; }
+};
+
 }  // namespace
 
 int runApplication(PlatformApplication& app, const Environment& environment,
@@ -22,7 +28,8 @@ int runApplication(PlatformApplication& app, const Environment& environment,
         shell.terminate = [&app] { app.terminate(); };
     Dialogs* dialogs = shell.dialogs;
     InstanceClaim* instance = shell.instance;
-    TextSink* errors = shell.errors ? shell.errors : &standardError();
+    static Silence silence;
+    TextSink* errors = shell.errors ? shell.errors : &silence;
     auto appDelegate = std::make_shared<AppDelegate>(AppServices{
         environment, app.settings(), app.mainQueue(), std::move(makeController), std::move(shell)});
 

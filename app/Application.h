@@ -7,13 +7,14 @@
 #include "panel/HudControl.h"
 #include "platform/Application.h"
 #include "platform/Environment.h"
+#include "platform/System.h"
 
 namespace lm {
 
 // Starts the desktop application: opens the display, creates the one AppDelegate, runs the
 // event loop on this thread. Returns the process exit status: 0 once the loop ends after a
 // quit, 1 when the display cannot be opened or is lost (one line on standard error).
-int runApplication();
+int runApplication(const System& system);
 
 // The same on an application object that is already open; `makeController` makes the HUD
 // controller at launch. The delegate lives exactly as long as this call.
@@ -23,6 +24,6 @@ int runApplication(PlatformApplication& app, const Environment& environment,
 
 // The real HUD controller on the given application's screens, panel and queues.
 std::shared_ptr<HudControl> makeNotchPanelController(PlatformApplication& app,
-                                                     const Environment& environment);
+                                                     const System& system);
 
 }  // namespace lm

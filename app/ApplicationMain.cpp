@@ -12,19 +12,19 @@
 #include "platform/AcceleratorRegistry.h"
 #include "platform/Clock.h"
 #include "platform/ShellPlatform.h"
-#include "platform/SingleInstance.h"
+#include "platform/System.h"
 
 namespace lm {
 
 std::shared_ptr<HudControl> makeNotchPanelController(PlatformApplication& app,
-                                                     const Environment& environment) {
+                                                     const System& system) {
     PanelServices services{
         app.screenList(),
         app.pointerLocation(),
         app.mainQueue(),
         app.queueFactory(),
-        environment,
-        standardError(),
+        system.environment,
+        system.err,
         makeSystemSamplerSource,
         [&app](const Rect& viewFrame) {
             auto view = std::make_unique<StatsView>(viewFrame);
@@ -36,12 +36,12 @@ std::shared_ptr<HudControl> makeNotchPanelController(PlatformApplication& app,
     return NotchPanelController::create(std::move(services));
 }
 
-int runApplication() {
-    const Environment& environment = processEnvironment();
+int runApplication(const System& system) {
+    const Environment& environment = system.environment;
     std::string error;
-    std::unique_ptr<PlatformApplication> app = openPlatformApplication(environment, error);
+    std::unique_ptr<PlatformApplication> app = system.openApplication(environment, error);
     if (!app) {
-        standardError().write("ledgemeter: " + error + "\n");
+        system.err.write("ledgemeter: " + error + "\n");
         return 1;
     }
     PlatformApplication& platform = *app;
@@ -54,9 +54,10 @@ int runApplication() {
     shell.hotKeys = desktop->hotKeys();
     shell.login = desktop->login();
     shell.dialogs = desktop->dialogs();
-    shell.clock = &systemClock();
-    shell.usage = [] { return ownUsage(); };
-    shell.output = &standardOutput();
+    shell.clock = &system.clock;
+    shell.usage = [&system] { return ownUsage(system.processUsage); };
+    shell.output = &system.out;
+    shell.errors = &system.err;
     // A clean end goes through the application like a quit from the menu: the sampler's
     // queue is stopped and joined before the process ends, not left sampling while exit()
     // destroys what it uses.
@@ -65,11 +66,11 @@ int runApplication() {
             std::exit(status);
         platform.terminate();
     };
-    std::unique_ptr<InstanceClaim> instance = makeInstanceClaim(environment);
+    std::unique_ptr<InstanceClaim> instance = system.instanceClaim(environment, system.err);
     shell.instance = instance.get();
     return runApplication(
         platform, environment,
-        [&platform, &environment] { return makeNotchPanelController(platform, environment); },
+        [&platform, &system] { return makeNotchPanelController(platform, system); },
         std::move(shell));
 }
 

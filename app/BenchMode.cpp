@@ -32,11 +32,11 @@ int writeBench(SystemSampler& sampler, const Clock& clock, TextSink& out) {
     return outputStatus(out.write(benchLine(cost) + "\n"), 0);
 }
 
-void runBench() {
+void runBench(const System& system) {
     int status = 0;
     {
         SystemSampler sampler;
-        status = writeBench(sampler, systemClock(), standardOutput());
+        status = writeBench(sampler, system.clock, system.out);
     }
     std::exit(status);
 }

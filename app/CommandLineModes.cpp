@@ -105,27 +105,25 @@ namespace {
 
 }  // namespace
 
-void runHelp() {
-    writeAndExit(standardOutput(), usageText(), 0);
+void runHelp(const System& system) {
+    writeAndExit(system.out, usageText(), 0);
 }
 
-void runVersion() {
-    writeAndExit(standardOutput(), std::string("ledgemeter ") + programVersion() + "\n", 0);
+void runVersion(const System& system) {
+    writeAndExit(system.out, std::string("ledgemeter ") + programVersion() + "\n", 0);
 }
 
-void runMissingValue(const std::string& flag) {
-    writeAndExit(standardError(), "ledgemeter: " + flag + " braucht einen Wert\n\n" + usageText(),
-                 2);
+void runMissingValue(const std::string& flag, const System& system) {
+    writeAndExit(system.err, "ledgemeter: " + flag + " braucht einen Wert\n\n" + usageText(), 2);
 }
 
-void runRemote(RemoteCommand command) {
-    const Environment& environment = processEnvironment();
+void runRemote(RemoteCommand command, const System& system) {
     std::exit(remoteCommand(
         command,
-        [&environment](RemoteCommand c, std::string& error) {
-            return sendRemoteCommand(environment, c, error);
+        [&system](RemoteCommand c, std::string& error) {
+            return system.sendRemote(system.environment, c, error);
         },
-        standardError()));
+        system.err));
 }
 
 }  // namespace lm

@@ -26,9 +26,9 @@ int loginItemCheck(bool registerItem, LoginService& service, const std::string& 
     return outputStatus(written, 0);
 }
 
-void runLoginItemCheck(bool registerItem) {
+void runLoginItemCheck(bool registerItem, const System& system) {
     std::unique_ptr<LoginService> service = makeLoginService(LoginItem::entry());
-    std::exit(loginItemCheck(registerItem, *service, mainBundlePath(), standardOutput()));
+    std::exit(loginItemCheck(registerItem, *service, mainBundlePath(), system.out));
 }
 
 }  // namespace lm

@@ -97,10 +97,9 @@ int setNotchSetting(const std::string& value, Settings& settings, TextSink& out,
     return 0;
 }
 
-void runSetNotch(const std::string& value) {
-    const Environment& environment = processEnvironment();
-    std::unique_ptr<Settings> settings = makeUserSettings(environment);
-    std::exit(setNotchSetting(value, *settings, standardOutput(), standardError()));
+void runSetNotch(const std::string& value, const System& system) {
+    std::unique_ptr<Settings> settings = system.settings(system.environment);
+    std::exit(setNotchSetting(value, *settings, system.out, system.err));
 }
 
 }  // namespace lm

@@ -4,10 +4,6 @@
 
 namespace lm {
 
-OwnUsage ownUsage() {
-    return ownUsage(systemProcessUsage());
-}
-
 OwnUsage ownUsage(ProcessUsage& usage) {
     OwnUsage result;
     if (auto footprint = usage.footprintBytes())

@@ -11,8 +11,7 @@ struct OwnUsage {
     double cpuSeconds = 0;             // user plus system; 0 when it cannot be read
 };
 
-// This process's own footprint and processor time.
-OwnUsage ownUsage();
+// This process's own footprint and processor time, as `usage` reads them.
 OwnUsage ownUsage(ProcessUsage& usage);
 
 }  // namespace lm

@@ -80,14 +80,14 @@ int writeSampleTable(double seconds, SystemSampler& sampler, const Clock& clock,
     return 0;
 }
 
-void runSample(double seconds) {
+void runSample(double seconds, const System& system) {
     int status = 0;
     {
         SystemSampler sampler;
         status = writeSampleTable(
-            seconds, sampler, systemClock(),
+            seconds, sampler, system.clock,
             [](double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); },
-            standardOutput());
+            system.out);
     }
     std::exit(status);
 }

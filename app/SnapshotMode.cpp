@@ -60,14 +60,14 @@ int snapshot(const std::string& path, SnapshotPlatform& platform, TextSink& out,
                         0);
 }
 
-void runSnapshot(const std::string& path) {
+void runSnapshot(const std::string& path, const System& system) {
     int status = 1;
     {
         // Scoped so that everything is released before exit(), which unwinds nothing.
-        std::unique_ptr<BitmapContextFactory> bitmaps = systemBitmaps();
-        std::unique_ptr<FileWriter> files = systemFileWriter();
-        SnapshotPlatform platform{systemGraphics(), *bitmaps, *files};
-        status = snapshot(path, platform, standardOutput(), standardError());
+        std::unique_ptr<BitmapContextFactory> bitmaps = system.bitmaps();
+        std::unique_ptr<FileWriter> files = system.files();
+        SnapshotPlatform platform{system.graphics(), *bitmaps, *files};
+        status = snapshot(path, platform, system.out, system.err);
     }
     std::exit(status);
 }

@@ -5,6 +5,7 @@
 #include "app/ArgumentDispatch.h"
 #include "app/Modes.h"
 #include "platform/Application.h"
+#include "platform/System.h"
 
 namespace {
 
@@ -17,6 +18,24 @@ void holdQuitSignalsFirst(int, char**, char**) {
 [[gnu::used, gnu::section(".preinit_array")]] void (*holdAtStart)(int, char**, char**) =
     &holdQuitSignalsFirst;
 
+// This machine's parts: the one place where the program names its Linux implementations.
+lm::System linuxSystem() {
+    return lm::System{
+        .environment = lm::processEnvironment(),
+        .out = lm::standardOutput(),
+        .err = lm::standardError(),
+        .clock = lm::systemClock(),
+        .processUsage = lm::systemProcessUsage(),
+        .graphics = lm::systemGraphics,
+        .bitmaps = lm::systemBitmaps,
+        .files = lm::systemFileWriter,
+        .settings = lm::makeUserSettings,
+        .openApplication = lm::openPlatformApplication,
+        .instanceClaim = lm::makeInstanceClaim,
+        .sendRemote = lm::sendRemoteCommand,
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -26,29 +45,30 @@ int main(int argc, char** argv) {
     // Only the application has handlers for them; every other mode ends the usual way.
     if (choice.kind != lm::ModeChoice::Kind::Application)
         lm::releaseQuitSignals();
+    const lm::System system = linuxSystem();
     switch (choice.kind) {
         case lm::ModeChoice::Kind::Help:
-            lm::runHelp();
+            lm::runHelp(system);
         case lm::ModeChoice::Kind::Version:
-            lm::runVersion();
+            lm::runVersion(system);
         case lm::ModeChoice::Kind::Snapshot:
-            lm::runSnapshot(choice.path);
+            lm::runSnapshot(choice.path, system);
         case lm::ModeChoice::Kind::LoginStatus:
-            lm::runLoginItemCheck(false);
+            lm::runLoginItemCheck(false, system);
         case lm::ModeChoice::Kind::LoginRegister:
-            lm::runLoginItemCheck(true);
+            lm::runLoginItemCheck(true, system);
         case lm::ModeChoice::Kind::Bench:
-            lm::runBench();
+            lm::runBench(system);
         case lm::ModeChoice::Kind::Sample:
-            lm::runSample(choice.seconds);
+            lm::runSample(choice.seconds, system);
         case lm::ModeChoice::Kind::Remote:
-            lm::runRemote(choice.command);
+            lm::runRemote(choice.command, system);
         case lm::ModeChoice::Kind::SetNotch:
-            lm::runSetNotch(choice.path);
+            lm::runSetNotch(choice.path, system);
         case lm::ModeChoice::Kind::MissingValue:
-            lm::runMissingValue(choice.path);
+            lm::runMissingValue(choice.path, system);
         case lm::ModeChoice::Kind::Application:
             break;
     }
-    return lm::runApplication();
+    return lm::runApplication(system);
 }

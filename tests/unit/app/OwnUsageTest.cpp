@@ -42,7 +42,7 @@ TEST(OwnUsage, ReadsAreIndependent) {
 }
 
 TEST(OwnUsage, ThisProcess) {
-    const OwnUsage u = ownUsage();
+    const OwnUsage u = ownUsage(systemProcessUsage());
     EXPECT_GT(u.footprintBytes, 0u);
     EXPECT_GE(u.cpuSeconds, 0);
 }
@@ -57,14 +57,14 @@ double threadCpuSeconds() {
 TEST(OwnUsage, CountsTheWorkOfOtherThreads) {
     // The sampler runs on a thread of its own; a figure of the calling thread alone would
     // leave its work out of the self-test's report.
-    const double before = ownUsage().cpuSeconds;
+    const double before = ownUsage(systemProcessUsage()).cpuSeconds;
     std::thread worker([] {
         const double start = threadCpuSeconds();
         while (threadCpuSeconds() - start < 0.3) {
         }
     });
     worker.join();
-    EXPECT_GE(ownUsage().cpuSeconds - before, 0.25);
+    EXPECT_GE(ownUsage(systemProcessUsage()).cpuSeconds - before, 0.25);
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Application.h"
+#include "platform/Bitmap.h"
+#include "platform/Clock.h"
+#include "platform/Environment.h"
+#include "platform/Files.h"
+#include "platform/Layers.h"
+#include "platform/ProcessUsage.h"
+#include "platform/Settings.h"
+#include "platform/SingleInstance.h"
+
+namespace lm {
+
+// The machine the program runs on, as its modes reach it. The program's main fills one with
+// this system's parts and hands it to the mode it runs; the logic folders name no part of
+// their own. The factories are called only by the modes that need what they make.
+struct System {
+    const Environment& environment;
+    TextSink& out;
+    TextSink& err;
+    const Clock& clock;
+    ProcessUsage& processUsage;
+
+    Graphics (*graphics)();
+    std::unique_ptr<BitmapContextFactory> (*bitmaps)();
+    std::unique_ptr<FileWriter> (*files)();
+    std::unique_ptr<Settings> (*settings)(const Environment&);
+    // The running desktop application; null with one line in `error` when it cannot open.
+    std::unique_ptr<PlatformApplication> (*openApplication)(const Environment&,
+                                                            std::string& error);
+    std::unique_ptr<InstanceClaim> (*instanceClaim)(const Environment&, TextSink& errors);
+    RemoteResult (*sendRemote)(const Environment&, RemoteCommand, std::string& error);
+};
+
+}  // namespace lm
