@@ -27,8 +27,8 @@ int loginItemCheck(bool registerItem, LoginService& service, const std::string& 
 }
 
 void runLoginItemCheck(bool registerItem, const System& system) {
-    std::unique_ptr<LoginService> service = makeLoginService(LoginItem::entry());
-    std::exit(loginItemCheck(registerItem, *service, mainBundlePath(), system.out));
+    std::unique_ptr<LoginService> service = system.loginService(LoginItem::entry());
+    std::exit(loginItemCheck(registerItem, *service, system.executablePath(), system.out));
 }
 
 }  // namespace lm

@@ -33,6 +33,8 @@ lm::System linuxSystem() {
         .openApplication = lm::openPlatformApplication,
         .instanceClaim = lm::makeInstanceClaim,
         .sendRemote = lm::sendRemoteCommand,
+        .loginService = lm::makeLoginService,
+        .executablePath = lm::mainBundlePath,
     };
 }
 

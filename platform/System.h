@@ -9,6 +9,7 @@
 #include "platform/Environment.h"
 #include "platform/Files.h"
 #include "platform/Layers.h"
+#include "platform/LoginService.h"
 #include "platform/ProcessUsage.h"
 #include "platform/Settings.h"
 #include "platform/SingleInstance.h"
@@ -34,6 +35,9 @@ struct System {
                                                             std::string& error);
     std::unique_ptr<InstanceClaim> (*instanceClaim)(const Environment&, TextSink& errors);
     RemoteResult (*sendRemote)(const Environment&, RemoteCommand, std::string& error);
+    std::unique_ptr<LoginService> (*loginService)(const LoginEntry&);
+    // The absolute path of the running executable.
+    std::string (*executablePath)();
 };
 
 }  // namespace lm
