@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/CommandLineModes.h"
+#include "app/GlobalHotKey.h"
 #include "app/LoginItem.h"
 #include "app/SelfTest.h"
 #include "sampling/Fmt.h"
@@ -18,12 +19,6 @@ constexpr const char* kSymbolName = "ledgemeter-symbolic";
 constexpr const char* kAppName = "Ledge Meter";
 constexpr const char* kToolTip = "Ledge Meter \u2013 Maus auf die Notch";
 
-// Option-Command-N: the N key of the ANSI layout with the classic Command and Option bits.
-constexpr std::uint32_t kHotKeyCode = 45;
-constexpr std::uint32_t kHotKeyModifiers = HotKeyService::kCommand | HotKeyService::kOption;
-static_assert(kHotKeyModifiers == 0x900);
-constexpr unsigned kHudItemModifiers = MenuModifier::Option | MenuModifier::Command;
-static_assert(kHudItemModifiers == 0x180000);
 // A Linux program quits with Ctrl+Q; the Super key belongs to the desktop.
 constexpr unsigned kQuitItemModifiers = MenuModifier::Control;
 
@@ -104,11 +99,16 @@ void AppDelegate::applicationDidFinishLaunching() {
     applyStatusMode();
 
     // The global hot key; without it the menu still toggles the HUD.
+    // A key another program holds is left out without a word, as is a desktop without the
+    // service.
     if (shell.hotKeys) {
-        hotKey_ = GlobalHotKey::make(*shell.hotKeys, kHotKeyCode, kHotKeyModifiers, [weak] {
-            if (auto self = weak.lock())
-                self->toggleHUD();
-        });
+        Result<std::unique_ptr<HotKeyBinding>> bound =
+            shell.hotKeys->bind(GlobalHotKey::kToggleHud, [weak] {
+                if (auto self = weak.lock())
+                    self->toggleHUD();
+            });
+        if (bound)
+            hotKey_ = std::move(bound.value());
     }
     showKeyHint();
 
@@ -149,7 +149,7 @@ void AppDelegate::buildMenu() {
     heading->setEnabled(false);
     menu->addSeparator();
     hudItem_ = menu->addItem("HUD anzeigen", "");
-    hudItem_->setKeyEquivalentModifierMask(kHudItemModifiers);
+    hudItem_->setKeyEquivalentModifierMask(GlobalHotKey::menuModifiers(GlobalHotKey::kToggleHud));
     pinItem_ = menu->addItem("Immer sichtbar", "");
     readoutItem_ = menu->addItem("Live-Werte in der Men\u00fcleiste", "");
     loginItemMenuItem_ = menu->addItem("Bei der Anmeldung starten", "");
@@ -187,7 +187,8 @@ void AppDelegate::applicationWillTerminate() {
 // it with the desktop's portal.
 void AppDelegate::showKeyHint() {
     if (hudItem_)
-        hudItem_->setKeyEquivalent(hotKey_ && hotKey_->isBound() ? "n" : "");
+        hudItem_->setKeyEquivalent(
+            hotKey_ && hotKey_->isBound() ? GlobalHotKey::menuKey(GlobalHotKey::kToggleHud) : "");
 }
 
 void AppDelegate::menuWillOpen() {

@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "app/GlobalHotKey.h"
 #include "app/OwnUsage.h"
 #include "panel/HudControl.h"
 #include "platform/Clock.h"
@@ -89,7 +88,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     AppServices services_;
     std::shared_ptr<HudControl> controller_;
     std::unique_ptr<StatusItem> statusItem_;
-    std::unique_ptr<GlobalHotKey> hotKey_;
+    std::unique_ptr<HotKeyBinding> hotKey_;
     bool menuBarReadout_ = false;
     std::shared_ptr<MenuItem> hudItem_;
     std::shared_ptr<MenuItem> pinItem_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,59 +12,51 @@
 
 namespace lm::test {
 
-// Records every call in order and fails the steps it is told to fail.
+// Binds what it is asked to, or refuses with the reason it is given; a press reaches the
+// callback of the binding that lives.
 class FakeHotKeyService final : public HotKeyService {
   public:
-    Status installStatus = 0;
-    Status registerStatus = 0;
-    std::vector<std::string> calls;
-    HandlerFunction function = nullptr;
-    void* userData = nullptr;
-    std::vector<EventType> types;
-    std::uint32_t keyCode = 0, modifiers = 0;
-    HotKeyId id;
-    int handlers = 0, registrations = 0;
-    bool bound = true;  // what isBound answers
-    std::function<void()> onRegister;  // runs when a combination is registered
+    std::optional<std::string> refusal;  // bind fails with this reason when set
+    bool bound = true;                   // what a binding's isBound answers
+    std::function<void()> onBind;        // runs when a combination is asked for
+    std::string key;                     // the last combination bound
+    unsigned modifiers = 0;
+    int bindings = 0;  // how many live
 
-    Status installHandler(HandlerFunction f, const EventType* t, std::uint32_t n, void* data,
-                          HandlerRef* out) override {
-        calls.push_back("install");
-        if (installStatus != 0)
-            return installStatus;
-        function = f;
-        userData = data;
-        types.assign(t, t + n);
-        *out = 7;
-        ++handlers;
-        return 0;
+    Result<std::unique_ptr<HotKeyBinding>> bind(const KeyCombination& combination,
+                                                std::function<void()> pressed) override {
+        if (onBind)
+            onBind();
+        if (refusal)
+            return Error{*refusal};
+        key = combination.key;
+        modifiers = combination.modifiers;
+        pressed_ = std::move(pressed);
+        ++bindings;
+        return std::unique_ptr<HotKeyBinding>(std::make_unique<Binding>(*this));
     }
-    Status registerHotKey(std::uint32_t code, std::uint32_t mods, HotKeyId hid, std::uint32_t,
-                          RegistrationRef* out) override {
-        calls.push_back("register");
-        if (onRegister)
-            onRegister();
-        if (registerStatus != 0)
-            return registerStatus;
-        keyCode = code;
-        modifiers = mods;
-        id = hid;
-        *out = 9;
-        ++registrations;
-        return 0;
+    // What the system does on a press: false when no binding lives.
+    bool press() {
+        if (!pressed_)
+            return false;
+        pressed_();
+        return true;
     }
-    bool isBound(RegistrationRef) const override { return bound; }
-    void unregisterHotKey(RegistrationRef ref) override {
-        calls.push_back("unregister " + std::to_string(ref));
-        --registrations;
-    }
-    void removeHandler(HandlerRef ref) override {
-        calls.push_back("remove " + std::to_string(ref));
-        --handlers;
-        function = nullptr;
-    }
-    // What the system does on a press: the installed handler, if any, gets its user data.
-    Status press() { return function ? function(userData) : -1; }
+
+  private:
+    class Binding final : public HotKeyBinding {
+      public:
+        explicit Binding(FakeHotKeyService& service) : service_(service) {}
+        ~Binding() override {
+            --service_.bindings;
+            service_.pressed_ = nullptr;
+        }
+        bool isBound() const override { return service_.bound; }
+
+      private:
+        FakeHotKeyService& service_;
+    };
+    std::function<void()> pressed_;
 };
 
 // A login service with scripted statuses and outcomes.

@@ -1,10 +1,10 @@
 #include "platform/linux/dbus/PortalShortcuts.h"
 
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
 #include "platform/linux/GLibHandles.h"
-#include "platform/linux/HotKeyHandlers.h"
 #include "platform/linux/dbus/SessionBus.h"
 #include "sampling/Utf8.h"
 
@@ -23,7 +23,6 @@ constexpr const char* kFallback = "bind `ledgemeter --toggle` in the compositor 
 // The most of a text the portal chose (an error, a trigger) that a diagnostic line shows.
 constexpr std::size_t kPeerTextLength = 200;
 
-constexpr HotKeyService::Status kUnavailable = -4;
 // The session's handle token, the same at every start (see createSession).
 constexpr const char* kSessionToken = "ledgemeter";
 // How long the portal may take to answer: a session or a listing at once, a binding after
@@ -61,31 +60,26 @@ class PortalHotKeyService final : public HotKeyService {
     PortalHotKeyService(const PortalHotKeyService&) = delete;
     PortalHotKeyService& operator=(const PortalHotKeyService&) = delete;
 
-    Status installHandler(HandlerFunction function, const EventType*, std::uint32_t, void* userData,
-                          HandlerRef* outRef) override {
-        return handlers_.install(function, userData, nextRef_, outRef);
-    }
-
-    Status registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, HotKeyId, std::uint32_t,
-                          RegistrationRef* outRef) override {
-        const std::string trigger = portalTrigger(keyCode, modifiers);
-        if (trigger.empty() || !outRef)
-            return kParamErr;
+    Result<std::unique_ptr<HotKeyBinding>> bind(const KeyCombination& combination,
+                                                std::function<void()> pressed) override {
+        const std::string trigger = portalTrigger(combination);
+        if (combination.key.empty())
+            return Error{"Tastenk\u00fcrzel ohne Taste"};
         // The portal session holds one shortcut, the program's one combination.
-        if (registration_)
-            return kHotKeyExistsErr;
+        if (binding_)
+            return Error{"Das Portal f\u00fchrt schon ein Tastenk\u00fcrzel dieses Programms"};
         const std::string address = sessionBusAddress(*config_.environment);
         if (address.empty()) {
             g_debug("no session bus, so no global shortcut portal: no hot key; %s", kFallback);
-            return kUnavailable;
+            return Error{"Ohne Sitzungsbus kein Portal f\u00fcr globale Tastenk\u00fcrzel"};
         }
         trigger_ = trigger;
-        const RegistrationRef ref = registration_ = nextRef_++;
-        *outRef = ref;
+        pressed_ = std::move(pressed);
+        const std::uint64_t id = binding_ = nextRef_++;
         bus_ = SessionBus::shared(*config_.environment);
         std::weak_ptr<bool> alive = alive_;
-        bus_->whenConnected([this, alive, ref](GDBusConnection* connection) {
-            if (alive.expired() || ref != registration_)
+        bus_->whenConnected([this, alive, id](GDBusConnection* connection) {
+            if (alive.expired() || id != binding_)
                 return;
             if (!connection)
                 return giveUp("the session bus did not answer");
@@ -93,26 +87,40 @@ class PortalHotKeyService final : public HotKeyService {
             watchPortal();
             begin();
         });
-        return 0;
-    }
-
-    void unregisterHotKey(RegistrationRef ref) override {
-        if (ref != registration_ || !registration_)
-            return;
-        stop();
-        unwatchPortal();
-        registration_ = 0;
-    }
-
-    void removeHandler(HandlerRef ref) override { handlers_.remove(ref); }
-
-    bool isBound(RegistrationRef ref) const override {
-        return ref == registration_ && state_ == State::Bound;
+        return std::unique_ptr<HotKeyBinding>(std::make_unique<Binding>(*this, id));
     }
 
   private:
     using Answer = void (PortalHotKeyService::*)(const PortalResponse&);
     enum class State { Talking, Bound, Ended };
+
+    // Ends the conversation when released, unless the service went first.
+    class Binding final : public HotKeyBinding {
+      public:
+        Binding(PortalHotKeyService& service, std::uint64_t id)
+            : service_(service), id_(id), alive_(service.alive_) {}
+        ~Binding() override {
+            if (!alive_.expired())
+                service_.release(id_);
+        }
+        bool isBound() const override {
+            return !alive_.expired() && id_ == service_.binding_ && service_.state_ == State::Bound;
+        }
+
+      private:
+        PortalHotKeyService& service_;
+        const std::uint64_t id_;
+        const std::weak_ptr<bool> alive_;
+    };
+
+    void release(std::uint64_t id) {
+        if (id != binding_ || !binding_)
+            return;
+        stop();
+        unwatchPortal();
+        binding_ = 0;
+        pressed_ = nullptr;
+    }
 
     // A conversation from the start: every call of an earlier one is cancelled by then.
     void begin() {
@@ -366,8 +374,12 @@ class PortalHotKeyService final : public HotKeyService {
                             const gchar*, GVariant* parameters, gpointer data) {
         auto* self = static_cast<PortalHotKeyService*>(data);
         if (self->state_ == State::Bound &&
-            isOurActivation(parameters, self->session_, self->config_.shortcutId))
-            self->handlers_.press();
+            isOurActivation(parameters, self->session_, self->config_.shortcutId)) {
+            // A copy: the callback may release the binding.
+            const std::function<void()> pressed = self->pressed_;
+            if (pressed)
+                pressed();
+        }
     }
 
     void giveUp(const std::string& reason) {
@@ -403,8 +415,8 @@ class PortalHotKeyService final : public HotKeyService {
     std::shared_ptr<SessionBus> bus_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     ObjectPtr<GDBusConnection> connection_;
-    HotKeyHandlers handlers_;
-    RegistrationRef registration_ = 0;
+    std::function<void()> pressed_;
+    std::uint64_t binding_ = 0;  // the binding the conversation is for; 0 for none
     State state_ = State::Ended;
     std::string portalOwner_;      // the portal's unique name while it is on the bus
     bool portalReported_ = false;  // the name watch has said whether the portal runs
@@ -424,20 +436,22 @@ class PortalHotKeyService final : public HotKeyService {
 
 }  // namespace
 
-std::string portalTrigger(std::uint32_t keyCode, std::uint32_t modifiers) {
-    const char letter = HotKeyService::letterOf(keyCode);
-    if (!letter)
-        return "";
+std::string portalTrigger(const KeyCombination& combination) {
+    static constexpr struct {
+        unsigned modifier;
+        const char* name;
+    } kNames[] = {
+        {KeyCombination::Control, "CTRL+"},
+        {KeyCombination::Alt, "ALT+"},
+        {KeyCombination::Shift, "SHIFT+"},
+        {KeyCombination::Super, "LOGO+"},
+    };
     std::string trigger;
-    if (modifiers & HotKeyService::kControl)
-        trigger += "CTRL+";
-    if (modifiers & HotKeyService::kOption)
-        trigger += "ALT+";
-    if (modifiers & HotKeyService::kShift)
-        trigger += "SHIFT+";
-    if (modifiers & HotKeyService::kCommand)
-        trigger += "LOGO+";
-    return trigger + letter;
+    for (const auto& m : kNames) {
+        if (combination.modifiers & m.modifier)
+            trigger += m.name;
+    }
+    return trigger + std::string(combination.key);
 }
 
 std::string portalRequestPath(const std::string& uniqueName, const std::string& token) {

@@ -14,9 +14,9 @@
 
 namespace lm {
 
-// The trigger text of the XDG shortcuts convention for a classic key code and modifier bits:
-// 45 with Option-Command is "ALT+LOGO+n". Empty for a key no combination of the program uses.
-std::string portalTrigger(std::uint32_t keyCode, std::uint32_t modifiers);
+// The trigger text of the XDG shortcuts convention for a combination: the modifiers in a fixed
+// order, then the keysym name ("n" with Alt and Super is "ALT+LOGO+n").
+std::string portalTrigger(const KeyCombination& combination);
 
 // Where the portal puts the Request object of a call that passed `token` as its handle_token,
 // made by the connection with the unique name `uniqueName` (":1.42" gives .../1_42/token).
@@ -60,12 +60,13 @@ struct PortalShortcutConfig {
 };
 
 // Hot keys through the org.freedesktop.portal.GlobalShortcuts portal, for sessions where no
-// client may grab a key itself. Registering starts the conversation with the portal in the
-// background and succeeds at once; where the portal is absent, refuses, answers nonsense or
-// does not answer in time, no key does anything and one diagnostic line says so. A binding
-// the portal already holds for the application (the user's own choice) is kept, never
-// proposed over. The key counts as bound only while the portal that bound it is on the bus;
-// a portal that comes back (restarted) is asked again.
+// client may grab a key itself. Binding starts the conversation with the portal in the
+// background and succeeds at once (without a session bus it fails); where the portal is
+// absent, refuses, answers nonsense or does not answer in time, no key does anything and one
+// diagnostic line says so. A binding the portal already holds for the application (the
+// user's own choice) is kept, never proposed over. The key counts as bound only while the
+// portal that bound it is on the bus; a portal that comes back (restarted) is asked again.
+// The portal session holds one combination at a time.
 std::unique_ptr<HotKeyService> makePortalHotKeyService(PortalShortcutConfig config);
 
 }  // namespace lm

@@ -3,13 +3,14 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/HotKeyService.h"
-#include "platform/linux/HotKeyHandlers.h"
 
 namespace lm {
 
@@ -33,9 +34,9 @@ class KeyRepeatFilter {
     std::optional<Release> lastRelease_;
 };
 
-// Hot keys as passive key grabs on the root window. A grab another client already holds
-// makes the registration fail. Presses arrive as KeyPress events, which the X event source
-// hands to handleEvent().
+// Hot keys as passive key grabs on the root window: each keycode that produces the key, with
+// and without the lock modifiers. A grab another client already holds refuses the binding.
+// Presses arrive as KeyPress events, which the X event source hands to handleEvent().
 class X11HotKeyService : public HotKeyService {
   public:
     X11HotKeyService(xcb_connection_t* connection, xcb_window_t root);
@@ -43,21 +44,22 @@ class X11HotKeyService : public HotKeyService {
     X11HotKeyService(const X11HotKeyService&) = delete;
     X11HotKeyService& operator=(const X11HotKeyService&) = delete;
 
-    Status installHandler(HandlerFunction function, const EventType* types, std::uint32_t typeCount,
-                          void* userData, HandlerRef* outRef) override;
-    Status registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, HotKeyId id,
-                          std::uint32_t options, RegistrationRef* outRef) override;
-    void unregisterHotKey(RegistrationRef ref) override;
-    void removeHandler(HandlerRef ref) override;
+    Result<std::unique_ptr<HotKeyBinding>> bind(const KeyCombination& combination,
+                                                std::function<void()> pressed) override;
 
-    // True when the event was a press of a registered combination (and was dispatched, unless
-    // it only repeats a held key). Releases are noted to tell the repeats apart.
+    // True when the event was a press of a bound combination (and was dispatched, unless it
+    // only repeats a held key). Releases are noted to tell the repeats apart.
     bool handleEvent(const xcb_generic_event_t* event);
 
   private:
+    class Binding;
     struct Grab {
         xcb_keycode_t keycode;
         std::uint16_t modifiers;
+    };
+    struct Bound {
+        std::vector<Grab> grabs;
+        std::function<void()> pressed;
     };
     struct SymbolsFree {
         void operator()(xcb_key_symbols_t* s) const { xcb_key_symbols_free(s); }
@@ -66,19 +68,22 @@ class X11HotKeyService : public HotKeyService {
     std::uint16_t numLockMask();
     std::vector<std::uint16_t> ignoredVariants();
     void ungrab(const std::vector<Grab>& grabs);
+    void release(std::uint64_t id);
 
     xcb_connection_t* connection_;
     xcb_window_t root_;
     std::unique_ptr<xcb_key_symbols_t, SymbolsFree> symbols_;
-    HotKeyHandlers handlers_;
-    std::map<RegistrationRef, std::vector<Grab>> registrations_;
+    std::map<std::uint64_t, Bound> bindings_;
     KeyRepeatFilter repeats_;
-    std::uint64_t nextRef_ = 1;
+    std::uint64_t nextId_ = 1;
+    // Bindings released after the service are no longer its to ungrab.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-// The X keysym of a classic virtual key code; 0 for a code no combination of the program uses.
-std::uint32_t keysymForVirtualKey(std::uint32_t keyCode);
-// The X modifier mask of classic modifier bits (Command = Super, Option = Alt).
-std::uint16_t xModifiersFor(std::uint32_t classicModifiers);
+// The keysym a keysym name stands for ("n" is 0x6e, "F12" 0xffc9): Latin letters and digits
+// by their own character, the function keys and a few named keys; nothing for another name.
+std::optional<xcb_keysym_t> keysymFromName(std::string_view name);
+// The X modifier mask of a combination's modifiers (Super is Mod4, Alt Mod1).
+std::uint16_t xModifiersFor(unsigned modifiers);
 
 }  // namespace lm

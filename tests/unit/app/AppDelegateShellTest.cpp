@@ -127,7 +127,7 @@ TEST_F(ShellTest, LaunchStepsRunInTheirOrder) {
     std::vector<std::string> atHotKey, atSelfTest;
     std::string titleAtHotKey;
     bool menuAtHotKey = false;
-    hotKeys.onRegister = [&] {
+    hotKeys.onBind = [&] {
         atHotKey = hud->calls;
         titleAtHotKey = item().title;
         menuAtHotKey = item().menu != nullptr;
@@ -292,15 +292,16 @@ TEST_F(ShellTest, PinSwitchShowsBothMarksOnAtTheFirstOpening) {
 TEST_F(ShellTest, HotKeyTogglesTheHudWhileTheDelegateLives) {
     launch();
     EXPECT_TRUE(delegate->hasHotKey());
-    EXPECT_EQ(hotKeys.keyCode, 45u);
-    EXPECT_EQ(hotKeys.modifiers, 0x900u);
-    EXPECT_EQ(hotKeys.press(), 0);
+    EXPECT_EQ(hotKeys.key, "n");
+    EXPECT_EQ(hotKeys.modifiers, KeyCombination::Alt | KeyCombination::Super);
+    EXPECT_EQ(hotKeys.bindings, 1);
+    EXPECT_TRUE(hotKeys.press());
     EXPECT_TRUE(hud->expanded());
-    EXPECT_EQ(hotKeys.press(), 0);
+    EXPECT_TRUE(hotKeys.press());
     EXPECT_FALSE(hud->expanded());
     delegate.reset();
-    EXPECT_EQ(hotKeys.registrations, 0);
-    EXPECT_EQ(hotKeys.handlers, 0);
+    EXPECT_EQ(hotKeys.bindings, 0);
+    EXPECT_FALSE(hotKeys.press());
 }
 
 TEST_F(ShellTest, ActivatingTheItemTogglesTheHudWhileTheDelegateLives) {
@@ -317,10 +318,10 @@ TEST_F(ShellTest, ActivatingTheItemTogglesTheHudWhileTheDelegateLives) {
 }
 
 TEST_F(ShellTest, HotKeyThatCannotBeRegisteredIsLeftOutSilently) {
-    hotKeys.registerStatus = -9878;
+    hotKeys.refusal = "Die Tastenkombination h\u00e4lt schon ein anderes Programm";
     launch();
     EXPECT_FALSE(delegate->hasHotKey());
-    EXPECT_EQ(hotKeys.handlers, 0);
+    EXPECT_EQ(hotKeys.bindings, 0);
     EXPECT_TRUE(dialogs.calls.empty());
     EXPECT_TRUE(output.writes.empty());
 }
@@ -328,12 +329,12 @@ TEST_F(ShellTest, HotKeyThatCannotBeRegisteredIsLeftOutSilently) {
 // The menu names Alt+Super+N only while the key is bound: not where it could not be
 // registered, not before a portal has bound it, and no longer once the binding is lost.
 TEST_F(ShellTest, TheMenuNamesTheKeyOnlyWhileItIsBound) {
-    hotKeys.registerStatus = -9878;
+    hotKeys.refusal = "vergeben";
     launch();
     menu().open();
     EXPECT_EQ(menuItem("HUD anzeigen").key, "");
 
-    hotKeys.registerStatus = 0;
+    hotKeys.refusal.reset();
     hotKeys.bound = false;
     launch();
     EXPECT_EQ(menuItem("HUD anzeigen").key, "");

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/GlobalHotKey.h"
 #include "platform/linux/GLibHandles.h"
 #include "platform/linux/dbus/PortalShortcuts.h"
 #include "support/FakeEnvironment.h"
@@ -12,24 +11,20 @@
 namespace lm {
 namespace {
 
-TEST(PortalTrigger, ClassicCodesAndModifiersBecomeTheShortcutsConvention) {
-    struct Case {
-        std::uint32_t keyCode, modifiers;
-        const char* trigger;
+TEST(PortalTrigger, CombinationsBecomeTheShortcutsConvention) {
+    constexpr unsigned kAlt = KeyCombination::Alt, kSuper = KeyCombination::Super,
+                       kCtrl = KeyCombination::Control, kShift = KeyCombination::Shift;
+    const std::pair<KeyCombination, const char*> cases[] = {
+        {{"n", kAlt | kSuper}, "ALT+LOGO+n"},
+        {{"n", kSuper}, "LOGO+n"},
+        {{"n", kCtrl | kShift}, "CTRL+SHIFT+n"},
+        {{"n", kSuper | kShift | kAlt | kCtrl}, "CTRL+ALT+SHIFT+LOGO+n"},
+        {{"F12", kAlt}, "ALT+F12"},
+        {{"n", 0}, "n"},
+        {{"n", 1u << 7}, "n"},  // not a modifier bit
     };
-    const Case cases[] = {
-        {45, 0x900, "ALT+LOGO+n"},
-        {45, 0x100, "LOGO+n"},
-        {45, 0x1200, "CTRL+SHIFT+n"},
-        {45, 0x1b00, "CTRL+ALT+SHIFT+LOGO+n"},
-        {45, 0, "n"},
-        {45, 0x80, "n"},  // not a modifier bit
-        {44, 0x900, ""},
-        {46, 0x900, ""},
-        {0, 0, ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(portalTrigger(c.keyCode, c.modifiers), c.trigger) << c.keyCode << " " << c.modifiers;
+    for (const auto& [combination, trigger] : cases)
+        EXPECT_EQ(portalTrigger(combination), trigger) << trigger;
 }
 
 TEST(PortalRequestPath, TheSenderBecomesOnePathElement) {
@@ -146,25 +141,32 @@ TEST(PortalActivation, OnlyOurSessionsShortcut) {
 }
 
 // Without a session bus there is nobody to ask: the key is refused at once, so the program
-// holds no hot key object at all.
-TEST(PortalHotKeyService, WithoutABusOrForAnUnknownKeyNothingIsRegistered) {
+// holds no binding at all. With one, binding succeeds at once and the portal is asked in the
+// background; its session holds one combination until that binding is released.
+TEST(PortalHotKeyService, WithoutABusNothingIsBoundAndTheSessionHoldsOneCombination) {
+    constexpr KeyCombination kCombination{"n", KeyCombination::Alt | KeyCombination::Super};
+    int pressed = 0;
     test::FakeEnvironment noBus;
     auto service = makePortalHotKeyService({"org.example.App", "toggle", "Toggle", &noBus});
-    int pressed = 0;
-    EXPECT_EQ(GlobalHotKey::make(*service, 45, 0x900, [&] { ++pressed; }), nullptr);
+    auto refused = service->bind(kCombination, [&] { ++pressed; });
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "Ohne Sitzungsbus kein Portal f\u00fcr globale Tastenk\u00fcrzel");
 
     test::FakeEnvironment bus;
     bus.values["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/bus";
     auto withBus = makePortalHotKeyService({"org.example.App", "toggle", "Toggle", &bus});
-    HotKeyService::RegistrationRef ref = 0;
-    EXPECT_NE(withBus->registerHotKey(44, 0x900, {}, 0, &ref), 0);
-    EXPECT_EQ(withBus->registerHotKey(45, 0x900, {}, 0, &ref), 0);
-    EXPECT_NE(ref, 0u);
-    // The service holds one combination.
-    HotKeyService::RegistrationRef second = 0;
-    EXPECT_NE(withBus->registerHotKey(45, 0x900, {}, 0, &second), 0);
-    withBus->unregisterHotKey(ref);
-    EXPECT_EQ(withBus->registerHotKey(45, 0x900, {}, 0, &second), 0);
+    EXPECT_FALSE(withBus->bind({"", KeyCombination::Alt}, [&] { ++pressed; }));
+    auto first = withBus->bind(kCombination, [&] { ++pressed; });
+    ASSERT_TRUE(first) << first.error();
+    // Not bound before the portal has said so.
+    EXPECT_FALSE(first.value()->isBound());
+    EXPECT_FALSE(withBus->bind(kCombination, [&] { ++pressed; }));
+    first.value().reset();
+    auto again = withBus->bind(kCombination, [&] { ++pressed; });
+    ASSERT_TRUE(again) << again.error();
+    // A binding released after its service touches nothing.
+    withBus.reset();
+    again.value().reset();
     EXPECT_EQ(pressed, 0);
 }
 
