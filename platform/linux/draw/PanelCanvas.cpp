@@ -7,32 +7,10 @@
 
 namespace lm {
 
-namespace {
-
-double lerp(double a, double b, double p) {
-    return a + (b - a) * p;
-}
-
-Rect lerp(const Rect& a, const Rect& b, double p) {
-    return {lerp(a.x, b.x, p), lerp(a.y, b.y, p), lerp(a.width, b.width, p),
-            lerp(a.height, b.height, p)};
-}
-
-}  // namespace
-
 SourcePtr makeRedrawSource(std::function<bool()> needed, std::function<void()> redraw) {
     // Below GTK's redraw priority's neighbours, above ordinary idle work.
     return attachEventSource("panel redraw", G_PRIORITY_HIGH_IDLE + 10,
                              {needed, needed, std::move(redraw)});
-}
-
-PanelAnimation::Step PanelAnimation::at(std::int64_t nowMicros) const {
-    const double elapsed = double(nowMicros - startMicros) / 1e6;
-    const double t = std::min(1.0, elapsed / duration);
-    if (t >= 1)
-        return {toFrame, toAlpha, true};
-    const double p = curve.valueAt(t);
-    return {lerp(fromFrame, toFrame, p), lerp(fromAlpha, toAlpha, p), false};
 }
 
 Rect PanelCanvas::viewInPanel(const View& view, Size panelSize) {

@@ -10,7 +10,6 @@
 #include "platform/View.h"
 #include "platform/linux/GLibHandles.h"
 #include "platform/linux/draw/CairoHandles.h"
-#include "platform/linux/draw/CubicBezier.h"
 #include "platform/linux/draw/ViewRenderer.h"
 
 namespace lm {
@@ -44,24 +43,6 @@ class PanelCanvas {
     double drawnAlpha_ = -1;
     Rect drawnViewFrame_;
     std::uint64_t drawnSignature_ = 0;
-};
-
-// One running frame-and-opacity animation of a panel.
-struct PanelAnimation {
-    Rect fromFrame, toFrame;
-    double fromAlpha, toAlpha;
-    double duration;
-    CubicBezier curve;
-    std::int64_t startMicros;
-    std::function<void()> completion;
-
-    struct Step {
-        Rect frame;
-        double alpha;
-        bool done;
-    };
-    // Where the animation is at `nowMicros`; exactly the end values once it is over.
-    Step at(std::int64_t nowMicros) const;
 };
 
 // A main-context source that runs `redraw` at the end of every main-loop pass in which

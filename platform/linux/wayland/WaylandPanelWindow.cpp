@@ -18,7 +18,7 @@ const zwlr_layer_surface_v1_listener WaylandPanelWindow::kLayerListener = {
         // when the screen change that follows arrives.
         auto* self = static_cast<WaylandPanelWindow*>(data);
         self->destroySurface();
-        self->finishAnimationNow();
+        self->animator_.finishNow();
     },
 };
 
@@ -26,8 +26,7 @@ const wl_callback_listener WaylandPanelWindow::kFrameListener = {
     [](void* data, wl_callback*, std::uint32_t) {
         auto* self = static_cast<WaylandPanelWindow*>(data);
         self->frameCallback_.reset();
-        if (self->animation_)
-            self->stepAnimation();
+        self->animator_.step();
     },
 };
 
@@ -46,7 +45,16 @@ WaylandPanelWindow::WaylandPanelWindow(WaylandConnection& connection, WaylandScr
       mainQueue_(mainQueue),
       view_(view),
       frame_(contentRect),
-      buffers_(connection.shm()) {
+      buffers_(connection.shm()),
+      animator_(systemClock(), mainQueue, nullptr,
+                {[this](const Rect& frame, double alpha) {
+                     applyFrame(frame);
+                     view_.setAlphaValue(alpha);
+                     redraw();  // asks for the next frame while the animation runs
+                     connection_.flush();
+                 },
+                 {},
+                 [this] { frameCallback_.reset(); }}) {
     buffers_.setReleasedHandler([this] { waitingForBuffer_ = false; });
     redrawSource_ = makeRedrawSource([this] { return needsRedraw(); },
                                      [this] {
@@ -184,11 +192,9 @@ void WaylandPanelWindow::applyFrame(const Rect& frame) {
 }
 
 void WaylandPanelWindow::setFrame(const Rect& frame, bool display) {
-    if (animation_) {
-        // Jump to where the running animation was going; its completion still runs.
-        view_.setAlphaValue(animation_->toAlpha);
-        supersedeAnimation();
-    }
+    // Jump to where a running animation was going; its completion still runs.
+    if (const std::optional<double> alpha = animator_.stop())
+        view_.setAlphaValue(*alpha);
     applyFrame(frame);
     if (display)
         redraw();
@@ -209,68 +215,15 @@ void WaylandPanelWindow::orderOut() {
         return;
     shown_ = false;
     destroySurface();
-    finishAnimationNow();
+    animator_.finishNow();
     connection_.flush();
 }
 
 void WaylandPanelWindow::animate(const Rect& toFrame, double toViewAlpha, double duration,
                                  TimingCurve curve, std::function<void()> completion) {
-    if (animation_)
-        supersedeAnimation();
-    animation_ = PanelAnimation{frame_,
-                                toFrame,
-                                view_.alphaValue(),
-                                toViewAlpha,
-                                duration,
-                                CubicBezier::forCurve(curve),
-                                g_get_monotonic_time(),
-                                std::move(completion)};
     // Without a surface on screen no frame is ever asked for: the end state applies at once.
-    if (!(duration > 0) || !std::isfinite(duration) || !configured_) {
-        finishAnimationNow();
-        return;
-    }
-    stepAnimation();
-}
-
-// A superseded animation stops where it is; its completion is posted, never run inside the
-// call that superseded it.
-void WaylandPanelWindow::supersedeAnimation() {
-    std::function<void()> completion = std::move(animation_->completion);
-    animation_.reset();
-    frameCallback_.reset();
-    if (completion)
-        mainQueue_.async(std::move(completion));
-}
-
-void WaylandPanelWindow::finishAnimationNow() {
-    if (!animation_)
-        return;
-    applyFrame(animation_->toFrame);
-    view_.setAlphaValue(animation_->toAlpha);
-    redraw();
-    connection_.flush();
-    std::function<void()> completion = std::move(animation_->completion);
-    animation_.reset();
-    if (completion)
-        mainQueue_.async(std::move(completion));
-}
-
-void WaylandPanelWindow::stepAnimation() {
-    const PanelAnimation::Step step = animation_->at(g_get_monotonic_time());
-    applyFrame(step.frame);
-    view_.setAlphaValue(step.alpha);
-    if (!step.done) {
-        redraw();  // asks for the next frame while the animation runs
-        connection_.flush();
-        return;
-    }
-    std::function<void()> completion = std::move(animation_->completion);
-    animation_.reset();
-    redraw();
-    connection_.flush();
-    if (completion)
-        completion();
+    animator_.start(frame_, view_.alphaValue(), toFrame, toViewAlpha, configured_ ? duration : 0,
+                    curve, std::move(completion));
 }
 
 Size WaylandPanelWindow::surfaceSize() const {
@@ -311,7 +264,7 @@ void WaylandPanelWindow::updateInputRegion() {
 void WaylandPanelWindow::redraw() {
     if (!configured_)
         return;
-    const bool more = animation_.has_value();
+    const bool more = animator_.running();
     const auto [width, height] = bufferSize();
     // The surface is the frame rounded to whole units.
     const Size panelSize = surfaceSize();

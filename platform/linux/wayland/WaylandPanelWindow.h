@@ -9,6 +9,7 @@
 #include "platform/Dispatch.h"
 #include "platform/PanelWindow.h"
 #include "platform/View.h"
+#include "platform/linux/draw/PanelAnimator.h"
 #include "platform/linux/draw/PanelCanvas.h"
 #include "platform/linux/wayland/LayerPlacement.h"
 #include "platform/linux/wayland/ShmBuffers.h"
@@ -68,9 +69,6 @@ class WaylandPanelWindow final : public PanelWindow, private PointerClient {
     PixelSize bufferSize() const;
     void applyFrame(const Rect& frame);
     void placeSurface();
-    void supersedeAnimation();
-    void finishAnimationNow();
-    void stepAnimation();
     Size surfaceSize() const;
     bool needsRedraw() const;
     bool drawnAnew() const;
@@ -121,9 +119,10 @@ class WaylandPanelWindow final : public PanelWindow, private PointerClient {
     bool waitingForBuffer_ = false;
     PanelCanvas canvas_;
 
-    std::optional<PanelAnimation> animation_;
     SourcePtr redrawSource_;
     std::function<void(Size)> contentResized_;
+    // Last: its steps reach everything above.
+    PanelAnimator animator_;
 };
 
 }  // namespace lm

@@ -14,8 +14,6 @@ namespace lm {
 
 namespace {
 
-// About one frame of a 60 Hz display.
-constexpr guint kAnimationStepMs = 16;
 // Below GTK's redraw priority's neighbours, above ordinary idle work.
 constexpr gint kRedrawPriority = G_PRIORITY_HIGH_IDLE + 10;
 // Another window that also keeps itself on top would make every restack answer the other's;
@@ -43,15 +41,6 @@ xcb_visualtype_t* findVisual(xcb_screen_t* screen, std::uint8_t depth, xcb_visua
     return nullptr;
 }
 
-double lerp(double a, double b, double p) {
-    return a + (b - a) * p;
-}
-
-Rect lerp(const Rect& a, const Rect& b, double p) {
-    return {lerp(a.x, b.x, p), lerp(a.y, b.y, p), lerp(a.width, b.width, p),
-            lerp(a.height, b.height, p)};
-}
-
 }  // namespace
 
 XPanelWindow::XPanelWindow(XConnection& x, XScreenList& screens, MainQueue& mainQueue, View& view,
@@ -62,7 +51,16 @@ XPanelWindow::XPanelWindow(XConnection& x, XScreenList& screens, MainQueue& main
       view_(view),
       frame_(contentRect),
       compositor_(x, [this](bool) { compositorChanged(); }),
-      overlay_(x) {
+      overlay_(x),
+      animator_(systemClock(), mainQueue, std::make_unique<GLibStepTimer>(),
+                {[this](const Rect& frame, double alpha) {
+                     applyFrame(frame);
+                     view_.setAlphaValue(alpha);
+                     redraw();
+                     xcb_flush(x_.get());
+                 },
+                 [this] { settleMemory(); },
+                 {}}) {
     createWindow(contentRect);
     store_.emplace(x_, window_, argb_ ? 32 : x_.screen()->root_depth, visual_);
     createHoverWindow();
@@ -85,7 +83,6 @@ XPanelWindow::XPanelWindow(XConnection& x, XScreenList& screens, MainQueue& main
 }
 
 XPanelWindow::~XPanelWindow() {
-    animationTimer_.reset();
     grabFollower_.reset();
     restackTimer_.reset();
     settleTimer_.reset();
@@ -262,7 +259,7 @@ double XPanelWindow::shownAlpha() const {
         return alpha;
     // Fading would show as black: the view is there whole while it is on its way in or
     // shown, and gone at once when it is on its way out.
-    const double goal = animation_ ? animation_->toAlpha : alpha;
+    const double goal = animator_.goalAlpha().value_or(alpha);
     return goal > 0 ? 1.0 : 0.0;
 }
 
@@ -377,11 +374,9 @@ void XPanelWindow::sendGeometry(xcb_window_t window) {
 }
 
 void XPanelWindow::setFrame(const Rect& frame, bool display) {
-    if (animation_) {
-        // Jump to where the running animation was going; its completion still runs.
-        view_.setAlphaValue(animation_->toAlpha);
-        supersedeAnimation();
-    }
+    // Jump to where a running animation was going; its completion still runs.
+    if (const std::optional<double> alpha = animator_.stop())
+        view_.setAlphaValue(*alpha);
     refreshSpace();
     applyFrame(frame);
     // Drawn now, whatever `display` says: the resize reaches the screen in the same flush
@@ -417,68 +412,17 @@ void XPanelWindow::orderOut() {
 
 void XPanelWindow::animate(const Rect& toFrame, double toViewAlpha, double duration,
                            TimingCurve curve, std::function<void()> completion) {
-    if (animation_)
-        supersedeAnimation();
-    if (!(duration > 0) || !std::isfinite(duration)) {
-        applyFrame(toFrame);
-        view_.setAlphaValue(toViewAlpha);
-        redraw();
-        xcb_flush(x_.get());
-        if (completion)
-            mainQueue_.async(std::move(completion));
+    if (!animator_.start(frame_, view_.alphaValue(), toFrame, toViewAlpha, duration, curve,
+                         std::move(completion)))
         return;
-    }
-    animation_ = Animation{frame_,
-                           toFrame,
-                           view_.alphaValue(),
-                           toViewAlpha,
-                           duration,
-                           CubicBezier::forCurve(curve),
-                           g_get_monotonic_time(),
-                           std::move(completion)};
     // Every frame on the way draws into the memory of the larger end.
     const GlobalSpace::PixelRect to = space_.toX(toFrame);
     store_->reserve(std::max(pixels_.width, to.width), std::max(pixels_.height, to.height));
-    animationTimer_ = SourceId(g_timeout_add_full(G_PRIORITY_DEFAULT, kAnimationStepMs,
-                                                  &XPanelWindow::stepAnimation, this, nullptr));
     // Without translucency the view appears or goes as the animation starts.
     if (!composited()) {
         redraw();
         xcb_flush(x_.get());
     }
-}
-
-// A superseded animation stops where it is; its completion is posted, never run inside the
-// call that superseded it.
-void XPanelWindow::supersedeAnimation() {
-    std::function<void()> completion = std::move(animation_->completion);
-    animation_.reset();
-    animationTimer_.reset();
-    if (completion)
-        mainQueue_.async(std::move(completion));
-}
-
-gboolean XPanelWindow::stepAnimation(gpointer data) {
-    auto* self = static_cast<XPanelWindow*>(data);
-    Animation& a = *self->animation_;
-    const double elapsed = double(g_get_monotonic_time() - a.startMicros) / 1e6;
-    const double t = std::min(1.0, elapsed / a.duration);
-    const bool done = t >= 1;
-    const double p = done ? 1.0 : a.curve.valueAt(t);
-    self->applyFrame(done ? a.toFrame : lerp(a.fromFrame, a.toFrame, p));
-    self->view_.setAlphaValue(done ? a.toAlpha : lerp(a.fromAlpha, a.toAlpha, p));
-    self->redraw();
-    xcb_flush(self->x_.get());
-    if (!done)
-        return G_SOURCE_CONTINUE;
-    // The source removes itself by returning; forget its id first.
-    self->animationTimer_.release();
-    std::function<void()> completion = std::move(a.completion);
-    self->animation_.reset();
-    self->settleMemory();
-    if (completion)
-        completion();
-    return G_SOURCE_REMOVE;
 }
 
 void XPanelWindow::settleMemory() {

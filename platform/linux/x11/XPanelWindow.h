@@ -13,7 +13,7 @@
 #include "platform/View.h"
 #include "platform/linux/GLibHandles.h"
 #include "platform/linux/draw/CairoHandles.h"
-#include "platform/linux/draw/CubicBezier.h"
+#include "platform/linux/draw/PanelAnimator.h"
 #include "platform/linux/draw/ViewRenderer.h"
 #include "platform/linux/x11/AlphaShape.h"
 #include "platform/linux/x11/XCompositorWatch.h"
@@ -58,19 +58,10 @@ class XPanelWindow final : public PanelWindow {
 
     xcb_window_t windowId() const { return window_; }
     xcb_window_t hoverWindowId() const { return hoverWindow_; }
-    // Whether an animation's stepping timer exists (tests, measurements).
-    bool isAnimating() const { return animation_.has_value(); }
+    // Whether an animation runs (tests, measurements).
+    bool isAnimating() const { return animator_.running(); }
 
   private:
-    struct Animation {
-        Rect fromFrame, toFrame;
-        double fromAlpha, toAlpha;
-        double duration;
-        CubicBezier curve;
-        std::int64_t startMicros;
-        std::function<void()> completion;
-    };
-
     void createWindow(const Rect& contentRect);
     void createHoverWindow();
     void nameWindow(xcb_window_t window, bool withClass);
@@ -99,10 +90,8 @@ class XPanelWindow final : public PanelWindow {
     void applyFrame(const Rect& frame);
     // The current pixel frame, sent to the server again.
     void sendGeometry(xcb_window_t window);
-    void supersedeAnimation();
     // After the last frame of an animation: memory held for larger frames goes back.
     void settleMemory();
-    static gboolean stepAnimation(gpointer self);
     bool onEvent(const xcb_generic_event_t* event);
     bool needsRedraw() const;
     void redraw();
@@ -151,8 +140,6 @@ class XPanelWindow final : public PanelWindow {
     std::vector<RowInsets> viewCorners_;
     int viewCornersWidth_ = 0, viewCornersHeight_ = 0;
 
-    std::optional<Animation> animation_;
-    SourceId animationTimer_;
     // Runs only while another client's grab holds the pointer that was over the panel.
     SourceId grabFollower_;
     SourceId restackTimer_;
@@ -164,6 +151,8 @@ class XPanelWindow final : public PanelWindow {
     XCompositorWatch compositor_;
     XOverlayStandIn overlay_;
     std::function<void(Size)> contentResized_;
+    // Last: its steps reach everything above.
+    PanelAnimator animator_;
 };
 
 }  // namespace lm
