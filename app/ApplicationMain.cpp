@@ -9,7 +9,6 @@
 #include "app/OwnUsage.h"
 #include "panel/NotchPanelController.h"
 #include "panel/SystemSamplerSource.h"
-#include "platform/AcceleratorRegistry.h"
 #include "platform/Clock.h"
 #include "platform/ShellPlatform.h"
 #include "platform/System.h"
@@ -26,9 +25,9 @@ std::shared_ptr<HudControl> makeNotchPanelController(PlatformApplication& app,
         system.environment,
         system.err,
         makeSystemSamplerSource,
-        [&app](const Rect& viewFrame) {
+        [&app, &system](const Rect& viewFrame) {
             auto view = std::make_unique<StatsView>(viewFrame);
-            view->setChipName(gpuCaption(systemGraphicsDeviceName()));
+            view->setChipName(gpuCaption(system.graphicsDeviceName()));
             auto panel = app.makePanelWindow(viewFrame, *view);
             return HudParts{std::move(view), std::move(panel)};
         },

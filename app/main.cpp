@@ -27,6 +27,7 @@ lm::System linuxSystem() {
         .clock = lm::systemClock(),
         .processUsage = lm::systemProcessUsage(),
         .graphics = lm::systemGraphics,
+        .graphicsDeviceName = lm::systemGraphicsDeviceName,
         .bitmaps = lm::systemBitmaps,
         .files = lm::systemFileWriter,
         .settings = lm::makeUserSettings,

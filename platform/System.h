@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/AcceleratorRegistry.h"
 #include "platform/Application.h"
 #include "platform/Bitmap.h"
 #include "platform/Clock.h"
@@ -27,6 +29,8 @@ struct System {
     ProcessUsage& processUsage;
 
     Graphics (*graphics)();
+    // The graphics device's short product name; none without one.
+    std::optional<std::string> (*graphicsDeviceName)();
     std::unique_ptr<BitmapContextFactory> (*bitmaps)();
     std::unique_ptr<FileWriter> (*files)();
     std::unique_ptr<Settings> (*settings)(const Environment&);
