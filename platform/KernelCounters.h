@@ -17,14 +17,6 @@ struct ProcessorTicks {
     std::uint32_t nice = 0;
 };
 
-// Virtual-memory page counts, in pages of pageSize() bytes.
-struct MemoryPages {
-    std::uint64_t wired = 0;       // in use and not reclaimable
-    std::uint64_t purgeable = 0;   // could be dropped by the kernel at any time
-    std::uint64_t compressor = 0;  // held by the memory compressor
-    std::uint64_t internal = 0;    // anonymous (not file-backed)
-};
-
 // One network link of a listing. The name is kept inline so a listing allocates nothing.
 struct NetworkLink {
     static constexpr std::size_t kNameCapacity = 16;
@@ -43,16 +35,16 @@ class KernelCounters {
   public:
     virtual ~KernelCounters() = default;
 
-    virtual std::optional<std::uint64_t> pageSize() = 0;
+    // The memory the machine has, in bytes.
     virtual std::optional<std::uint64_t> installedMemoryBytes() = 0;
-    virtual std::optional<std::int64_t> processorCount() = 0;
-    // A second opinion on the processor count, for when processorCount() fails; at least 1.
-    virtual std::int64_t processInfoProcessorCount() = 0;
+    // The processors online, or else the processors present; at least 1.
+    virtual std::int64_t processorCount() = 0;
     // The processor's brand text as the kernel reports it (bytes, not validated as UTF-8).
     virtual std::optional<std::string> processorBrand() = 0;
 
     virtual std::optional<ProcessorTicks> processorTicks() = 0;
-    virtual std::optional<MemoryPages> memoryPages() = 0;
+    // The memory in use, in bytes: what free(1) calls "used", MemTotal - MemAvailable.
+    virtual std::optional<std::uint64_t> memoryInUseBytes() = 0;
     // The real network interfaces of one listing, valid until the next call. Links that are
     // not real interfaces (loopback, bridges, tunnels, virtual machine and container links)
     // are already left out, and so are links without a name.

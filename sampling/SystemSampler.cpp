@@ -14,7 +14,6 @@ struct SystemSampler::Owned {
 };
 
 namespace {
-constexpr std::uint64_t kFallbackPageSize = 16384;
 constexpr const char* kFallbackChipName = "Apple Silicon";
 constexpr double kCPUBaselineMaxAge = 5.0;
 }  // namespace
@@ -33,13 +32,8 @@ SystemSampler::SystemSampler(std::unique_ptr<Owned> owned)
 SystemSampler::SystemSampler(KernelCounters& counters, AcceleratorRegistry& registry,
                              const Clock& clock, Log& log)
     : counters_(counters), registry_(registry), clock_(clock), log_(log) {
-    pageSize_ = counters_.pageSize().value_or(kFallbackPageSize);
     totalRAM_ = counters_.installedMemoryBytes().value_or(0);
-    if (auto n = counters_.processorCount()) {
-        cpuCount_ = *n;
-    } else {
-        cpuCount_ = counters_.processInfoProcessorCount();
-    }
+    cpuCount_ = counters_.processorCount();
     if (auto brand = counters_.processorBrand()) {
         std::string_view bytes = *brand;
         bytes = bytes.substr(0, bytes.find('\0'));
@@ -94,13 +88,7 @@ std::optional<double> SystemSampler::cpuUsage() {
 }
 
 std::pair<std::uint64_t, std::uint64_t> SystemSampler::memoryUsage() {
-    const std::optional<MemoryPages> pages = counters_.memoryPages();
-    if (!pages)
-        return {0, totalRAM_};
-    const std::uint64_t app =
-        pages->internal > pages->purgeable ? pages->internal - pages->purgeable : 0;
-    const std::uint64_t used = app + pages->wired + pages->compressor;
-    return {used * pageSize_, totalRAM_};
+    return {counters_.memoryInUseBytes().value_or(0), totalRAM_};
 }
 
 }  // namespace lm

@@ -80,7 +80,6 @@ class SystemSampler {
     const Clock& clock_;
     Log& log_;
 
-    std::uint64_t pageSize_ = 0;
     std::uint64_t totalRAM_ = 0;
     std::int64_t cpuCount_ = 0;
     std::string chipName_;

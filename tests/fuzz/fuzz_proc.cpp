@@ -18,12 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)sink;
     }
     if (const auto info = parseMeminfo(text)) {
-        for (std::uint64_t page : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{4096}}) {
-            const lm::MemoryPages p = memoryPagesFrom(*info, page);
-            // Wired is what is left after the other parts; it is never negative.
-            if (page == 4096 && p.wired > info->total / 4096)
-                __builtin_trap();
-        }
+        // What is in use is part of what there is.
+        if (info->inUse > info->total)
+            __builtin_trap();
     }
     (void)parseFootprintBytes(text);
     if (const auto name = parseCpuinfoModelName(text)) {

@@ -11,13 +11,11 @@ namespace lm::test {
 // Kernel counters a test sets by hand. Every read can be made to fail by clearing it.
 class FakeKernelCounters final : public KernelCounters {
   public:
-    std::optional<std::uint64_t> pageSizeValue = 4096;
     std::optional<std::uint64_t> installedMemory = 16ull << 30;
-    std::optional<std::int64_t> processorCountValue = 8;
-    std::int64_t processInfoCount = 4;
+    std::int64_t processorCountValue = 8;
     std::optional<std::string> brand = std::string("Test CPU");
     std::optional<ProcessorTicks> ticks = ProcessorTicks{};
-    std::optional<MemoryPages> pages = MemoryPages{};
+    std::optional<std::uint64_t> memoryInUse = 0;
     bool linksReadable = true;
     std::vector<NetworkLink> links;
     int tickReads = 0;
@@ -33,16 +31,14 @@ class FakeKernelCounters final : public KernelCounters {
         return l;
     }
 
-    std::optional<std::uint64_t> pageSize() override { return pageSizeValue; }
     std::optional<std::uint64_t> installedMemoryBytes() override { return installedMemory; }
-    std::optional<std::int64_t> processorCount() override { return processorCountValue; }
-    std::int64_t processInfoProcessorCount() override { return processInfoCount; }
+    std::int64_t processorCount() override { return processorCountValue; }
     std::optional<std::string> processorBrand() override { return brand; }
     std::optional<ProcessorTicks> processorTicks() override {
         ++tickReads;
         return ticks;
     }
-    std::optional<MemoryPages> memoryPages() override { return pages; }
+    std::optional<std::uint64_t> memoryInUseBytes() override { return memoryInUse; }
     std::optional<std::span<const NetworkLink>> networkLinks() override {
         if (!linksReadable)
             return std::nullopt;

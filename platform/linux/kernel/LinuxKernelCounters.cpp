@@ -24,19 +24,9 @@ struct DirCloser {
 LinuxKernelCounters::LinuxKernelCounters(std::string procRoot, std::string sysRoot)
     : procRoot_(std::move(procRoot)),
       sysRoot_(std::move(sysRoot)),
-      pageSize_([] {
-          const long n = ::sysconf(_SC_PAGESIZE);
-          return n > 0 ? static_cast<std::uint64_t>(n) : 0;
-      }()),
       stat_(procRoot_ + "/stat", kStatReadSize),
       meminfo_(procRoot_ + "/meminfo", kMeminfoReadSize),
       links_(sysRoot_) {}
-
-std::optional<std::uint64_t> LinuxKernelCounters::pageSize() {
-    if (pageSize_ == 0)
-        return std::nullopt;
-    return pageSize_;
-}
 
 // The memory the machine has, as the sum of its online memory blocks; MemTotal is smaller by
 // what the firmware and the kernel image reserve.
@@ -76,16 +66,11 @@ std::optional<std::uint64_t> LinuxKernelCounters::installedMemoryBytes() {
     return std::nullopt;
 }
 
-std::optional<std::int64_t> LinuxKernelCounters::processorCount() {
-    const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
-    if (n <= 0)
-        return std::nullopt;
-    return n;
-}
-
-std::int64_t LinuxKernelCounters::processInfoProcessorCount() {
-    const long n = ::sysconf(_SC_NPROCESSORS_CONF);
-    return n > 0 ? n : 1;
+std::int64_t LinuxKernelCounters::processorCount() {
+    if (const long online = ::sysconf(_SC_NPROCESSORS_ONLN); online > 0)
+        return online;
+    const long present = ::sysconf(_SC_NPROCESSORS_CONF);
+    return present > 0 ? present : 1;
 }
 
 std::optional<std::string> LinuxKernelCounters::processorBrand() {
@@ -104,16 +89,14 @@ std::optional<ProcessorTicks> LinuxKernelCounters::processorTicks() {
     return parseProcStat(*text);
 }
 
-std::optional<MemoryPages> LinuxKernelCounters::memoryPages() {
-    if (pageSize_ == 0)
-        return std::nullopt;
+std::optional<std::uint64_t> LinuxKernelCounters::memoryInUseBytes() {
     const auto text = meminfo_.read();
     if (!text)
         return std::nullopt;
     const auto info = parseMeminfo(*text);
     if (!info)
         return std::nullopt;
-    return memoryPagesFrom(*info, pageSize_);
+    return info->inUse;
 }
 
 std::optional<std::span<const NetworkLink>> LinuxKernelCounters::networkLinks() {

@@ -14,13 +14,11 @@ class LinuxKernelCounters final : public KernelCounters {
   public:
     explicit LinuxKernelCounters(std::string procRoot = "/proc", std::string sysRoot = "/sys");
 
-    std::optional<std::uint64_t> pageSize() override;
     std::optional<std::uint64_t> installedMemoryBytes() override;
-    std::optional<std::int64_t> processorCount() override;
-    std::int64_t processInfoProcessorCount() override;
+    std::int64_t processorCount() override;
     std::optional<std::string> processorBrand() override;
     std::optional<ProcessorTicks> processorTicks() override;
-    std::optional<MemoryPages> memoryPages() override;
+    std::optional<std::uint64_t> memoryInUseBytes() override;
     std::optional<std::span<const NetworkLink>> networkLinks() override;
 
   private:
@@ -28,7 +26,6 @@ class LinuxKernelCounters final : public KernelCounters {
 
     std::string procRoot_;
     std::string sysRoot_;
-    std::uint64_t pageSize_;
     ProcFile stat_;
     ProcFile meminfo_;
     LinkListing links_;

@@ -99,11 +99,11 @@ std::optional<ProcessorTicks> parseProcStat(std::string_view text) {
     return std::nullopt;
 }
 
+// The one place where the memory in use is worked out.
 std::optional<MeminfoBytes> parseMeminfo(std::string_view text) {
-    enum Field { Total, Available, Free, Buffers, Cached, Reclaimable, Anon, Shmem, Zswap, Count };
+    enum Field { Total, Available, Free, Buffers, Cached, Reclaimable, Shmem, Count };
     static constexpr std::array<std::string_view, Count> kKeys = {
-        "MemTotal",     "MemAvailable", "MemFree", "Buffers", "Cached",
-        "SReclaimable", "AnonPages",    "Shmem",   "Zswap"};
+        "MemTotal", "MemAvailable", "MemFree", "Buffers", "Cached", "SReclaimable", "Shmem"};
     std::array<std::uint64_t, Count> value{};
     std::array<bool, Count> seen{};
     std::string_view line;
@@ -118,44 +118,25 @@ std::optional<MeminfoBytes> parseMeminfo(std::string_view text) {
                 return std::nullopt;
             seen[i] = true;
         }
-        // Everything a kernel with MemAvailable gives is near the top; the rest of the
+        // A kernel with MemAvailable gives both in its first three lines; the rest of the
         // file need not be scanned on every sample.
-        if (seen[Total] && seen[Available] && seen[Anon] && seen[Shmem] && seen[Zswap])
+        if (seen[Total] && seen[Available])
             break;
     }
     if (!seen[Total] || !(seen[Available] || seen[Free]))
         return std::nullopt;
-    MeminfoBytes info;
-    info.total = value[Total];
-    if (seen[Available]) {
-        info.available = value[Available];
-    } else {
+    std::uint64_t available = value[Available];
+    if (!seen[Available]) {
         // Kernels before 3.14 do not estimate what is available. Free memory, buffers,
         // reclaimable slab and the page cache can all be given back; shared memory sits in
         // the page cache but cannot be dropped, so it is taken out of it.
         const std::uint64_t cache = value[Cached] > value[Shmem] ? value[Cached] - value[Shmem] : 0;
-        info.available = value[Free] + value[Buffers] + cache + value[Reclaimable];
+        available = value[Free] + value[Buffers] + cache + value[Reclaimable];
     }
-    info.anon = value[Anon];
-    info.shmem = value[Shmem];
-    info.zswap = value[Zswap];
+    MeminfoBytes info;
+    info.total = value[Total];
+    info.inUse = info.total > available ? info.total - available : 0;
     return info;
-}
-
-MemoryPages memoryPagesFrom(const MeminfoBytes& info, std::uint64_t pageSize) {
-    if (pageSize == 0)
-        pageSize = 1;
-    const std::uint64_t total = info.total / pageSize;
-    const std::uint64_t available = info.available / pageSize;
-    MemoryPages p;
-    p.internal = (info.anon + info.shmem) / pageSize;
-    p.purgeable = 0;
-    p.compressor = info.zswap / pageSize;
-    // Wired is whatever else is in use and cannot be reclaimed, so that internal + wired +
-    // compressor comes to MemTotal - MemAvailable, the "used" of free(1).
-    const std::uint64_t accounted = available + p.internal + p.compressor;
-    p.wired = total > accounted ? total - accounted : 0;
-    return p;
 }
 
 std::optional<std::uint64_t> parseFootprintBytes(std::string_view status) {

@@ -14,18 +14,12 @@ namespace lm {
 // The first "cpu" line of /proc/stat, folded into four tick counters.
 std::optional<ProcessorTicks> parseProcStat(std::string_view text);
 
-// The /proc/meminfo fields the memory counters are made of, in bytes.
+// What /proc/meminfo says about the machine's memory, in bytes.
 struct MeminfoBytes {
-    std::uint64_t total = 0;
-    std::uint64_t available = 0;
-    std::uint64_t anon = 0;
-    std::uint64_t shmem = 0;
-    std::uint64_t zswap = 0;
+    std::uint64_t total = 0;  // MemTotal
+    std::uint64_t inUse = 0;  // what free(1) calls "used": MemTotal - MemAvailable
 };
 std::optional<MeminfoBytes> parseMeminfo(std::string_view text);
-
-// The meminfo fields expressed as the page counts of the memory counters.
-MemoryPages memoryPagesFrom(const MeminfoBytes& info, std::uint64_t pageSize);
 
 // RssAnon + VmSwap of a /proc/PID/status file, in bytes.
 std::optional<std::uint64_t> parseFootprintBytes(std::string_view status);

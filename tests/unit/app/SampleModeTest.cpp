@@ -52,7 +52,7 @@ std::string table(double seconds, int* sleeps = nullptr) {
     SamplerFixture f;
     f.counters.brand.reset();
     f.counters.processorCountValue = 8;
-    f.counters.pages = MemoryPages{.wired = 262144};  // 1 GiB at 4 KiB pages
+    f.counters.memoryInUse = 1ull << 30;
     f.counters.installedMemory = 8ull << 30;
     f.counters.links = {FakeKernelCounters::link("en0", true, 0, 0)};
     SystemSampler& s = f.make();
@@ -120,18 +120,18 @@ TEST(SampleMode, CostIsTheSampleCallAlone) {
         test::SteppingClock& clock;
         FakeKernelCounters inner;
         explicit SlowCounters(test::SteppingClock& c) : clock(c) {}
-        std::optional<std::uint64_t> pageSize() override { return inner.pageSize(); }
         std::optional<std::uint64_t> installedMemoryBytes() override {
             return inner.installedMemoryBytes();
         }
-        std::optional<std::int64_t> processorCount() override { return inner.processorCount(); }
-        std::int64_t processInfoProcessorCount() override { return 1; }
+        std::int64_t processorCount() override { return inner.processorCount(); }
         std::optional<std::string> processorBrand() override { return inner.processorBrand(); }
         std::optional<ProcessorTicks> processorTicks() override {
             clock.advance(0.0005);
             return inner.processorTicks();
         }
-        std::optional<MemoryPages> memoryPages() override { return inner.memoryPages(); }
+        std::optional<std::uint64_t> memoryInUseBytes() override {
+            return inner.memoryInUseBytes();
+        }
         std::optional<std::span<const NetworkLink>> networkLinks() override {
             return inner.networkLinks();
         }

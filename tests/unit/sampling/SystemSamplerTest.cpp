@@ -17,40 +17,30 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 TEST(SystemSamplerFacts, FallBackWhenTheKernelCannotTell) {
     struct Case {
         const char* what;
-        std::optional<std::uint64_t> pageSize;
         std::optional<std::uint64_t> installed;
-        std::optional<std::int64_t> cpus;
         std::optional<std::string> brand;
-        std::uint64_t expectedRamUsed;  // for 10 internal pages
         std::uint64_t expectedRamTotal;
-        std::int64_t expectedCpus;
         std::string expectedChip;
     } cases[] = {
-        {"all known", 4096, 1000, 8, std::string("Ryzen 7"), 40960, 1000, 8, "Ryzen 7"},
-        {"no page size", std::nullopt, 1000, 8, std::string("X"), 163840, 1000, 8, "X"},
-        {"no installed memory", 4096, std::nullopt, 8, std::string("X"), 40960, 0, 8, "X"},
-        {"no processor count", 4096, 1000, std::nullopt, std::string("X"), 40960, 1000, 4, "X"},
-        {"no brand", 4096, 1000, 8, std::nullopt, 40960, 1000, 8, "Apple Silicon"},
-        {"empty brand", 4096, 1000, 8, std::string(""), 40960, 1000, 8, ""},
-        {"brand cut at NUL", 4096, 1000, 8, std::string("M2\0junk", 7), 40960, 1000, 8, "M2"},
-        {"brand with a bad byte", 4096, 1000, 8,
+        {"all known", 1000, std::string("Ryzen 7"), 1000, "Ryzen 7"},
+        {"no installed memory", std::nullopt, std::string("X"), 0, "X"},
+        {"no brand", 1000, std::nullopt, 1000, "Apple Silicon"},
+        {"empty brand", 1000, std::string(""), 1000, ""},
+        {"brand cut at NUL", 1000, std::string("M2\0junk", 7), 1000, "M2"},
+        {"brand with a bad byte", 1000,
          std::string("A\xff"
                      "B"),
-         40960, 1000, 8, "A\uFFFDB"},
+         1000, "A\uFFFDB"},
     };
     for (const Case& c : cases) {
         SamplerFixture f;
-        f.counters.pageSizeValue = c.pageSize;
         f.counters.installedMemory = c.installed;
-        f.counters.processorCountValue = c.cpus;
-        f.counters.processInfoCount = 4;
+        f.counters.processorCountValue = 6;
         f.counters.brand = c.brand;
-        f.counters.pages = MemoryPages{.internal = 10};
         SystemSampler& s = f.make();
         const Metrics m = s.sample();
-        EXPECT_EQ(m.ramUsed, c.expectedRamUsed) << c.what;
         EXPECT_EQ(m.ramTotal, c.expectedRamTotal) << c.what;
-        EXPECT_EQ(s.cpuCount(), c.expectedCpus) << c.what;
+        EXPECT_EQ(s.cpuCount(), 6) << c.what;
         EXPECT_EQ(s.chipName(), c.expectedChip) << c.what;
     }
 }
@@ -123,34 +113,22 @@ TEST(SystemSamplerCpu, FailedReadKeepsTheBaseline) {
     EXPECT_FALSE(s.sample().cpu);
 }
 
-TEST(SystemSamplerMemory, AppPlusWiredPlusCompressed) {
-    struct Case {
-        const char* what;
-        std::optional<MemoryPages> pages;
-        std::uint64_t used;
-    } cases[] = {
-        {"all parts", MemoryPages{.wired = 3, .purgeable = 2, .compressor = 4, .internal = 12},
-         (10 + 3 + 4) * 4096ull},
-        {"purgeable outnumbers internal",
-         MemoryPages{.wired = 3, .purgeable = 20, .compressor = 4, .internal = 12},
-         (3 + 4) * 4096ull},
-        {"purgeable equals internal",
-         MemoryPages{.wired = 1, .purgeable = 12, .compressor = 0, .internal = 12}, 4096},
-        {"statistics refused", std::nullopt, 0},
-    };
-    for (const Case& c : cases) {
-        SamplerFixture f;
-        f.counters.pages = c.pages;
-        f.counters.installedMemory = 51539607552ull;
-        const Metrics m = f.make().sample();
-        EXPECT_EQ(m.ramUsed, c.used) << c.what;
-        EXPECT_EQ(m.ramTotal, 51539607552ull) << c.what;
-    }
+TEST(SystemSamplerMemory, InUseAsTheKernelCountsItBesideInstalledReadOnce) {
+    SamplerFixture f;
+    f.counters.installedMemory = 51539607552ull;
+    f.counters.memoryInUse = 6442450945ull;
+    SystemSampler& s = f.make();
+    f.counters.installedMemory = 1;  // read when the sampler is made, not at each sample
+    EXPECT_EQ(s.sample(), (Metrics{std::nullopt, std::nullopt, 6442450945ull, 51539607552ull}));
+    f.counters.memoryInUse.reset();
+    EXPECT_EQ(s.sample().ramUsed, 0u) << "memory in use unreadable";
+    f.counters.memoryInUse = 4096;
+    EXPECT_EQ(s.sample().ramUsed, 4096u);
 }
 
 TEST(SystemSamplerSample, FirstSampleOfANewSampler) {
     SamplerFixture f;
-    f.counters.pages = MemoryPages{.wired = 1, .internal = 1};
+    f.counters.memoryInUse = 8192;
     f.counters.links = {test::FakeKernelCounters::link("en0", true, 500, 600)};
     f.registry.lookupResults = {7};
     f.registry.statistics[7] = test::FakeAcceleratorRegistry::utilization(std::int64_t{20});
@@ -167,7 +145,7 @@ TEST(SystemSamplerSample, FirstSampleOfANewSampler) {
 TEST(SystemSamplerSample, EveryReaderRunsWhenOthersFail) {
     SamplerFixture f;
     f.counters.ticks.reset();
-    f.counters.pages.reset();
+    f.counters.memoryInUse.reset();
     f.counters.linksReadable = false;
     SystemSampler& s = f.make();
     const int lookupsAfterConstruction = f.registry.lookups;
@@ -186,21 +164,13 @@ struct LoggingCounters final : KernelCounters {
     CallLog& log;
     test::FakeKernelCounters inner;
     explicit LoggingCounters(CallLog& l) : log(l) {}
-    std::optional<std::uint64_t> pageSize() override {
-        log.calls.push_back("pageSize");
-        return inner.pageSize();
-    }
     std::optional<std::uint64_t> installedMemoryBytes() override {
         log.calls.push_back("installedMemory");
         return inner.installedMemoryBytes();
     }
-    std::optional<std::int64_t> processorCount() override {
+    std::int64_t processorCount() override {
         log.calls.push_back("processorCount");
         return inner.processorCount();
-    }
-    std::int64_t processInfoProcessorCount() override {
-        log.calls.push_back("processInfoProcessorCount");
-        return inner.processInfoProcessorCount();
     }
     std::optional<std::string> processorBrand() override {
         log.calls.push_back("brand");
@@ -210,9 +180,9 @@ struct LoggingCounters final : KernelCounters {
         log.calls.push_back("ticks");
         return inner.processorTicks();
     }
-    std::optional<MemoryPages> memoryPages() override {
+    std::optional<std::uint64_t> memoryInUseBytes() override {
         log.calls.push_back("memory");
-        return inner.memoryPages();
+        return inner.memoryInUseBytes();
     }
     std::optional<std::span<const NetworkLink>> networkLinks() override {
         log.calls.push_back("links");
@@ -247,8 +217,8 @@ TEST(SystemSamplerSample, FactsOnceThenTheFourReadersInOrder) {
     test::SteppingClock clock;
     {
         SystemSampler s(counters, registry, clock);
-        EXPECT_EQ(log.calls, (std::vector<std::string>{"pageSize", "installedMemory",
-                                                       "processorCount", "brand", "lookup"}));
+        EXPECT_EQ(log.calls, (std::vector<std::string>{"installedMemory", "processorCount",
+                                                       "brand", "lookup"}));
         log.calls.clear();
         s.sample();
         s.sample();

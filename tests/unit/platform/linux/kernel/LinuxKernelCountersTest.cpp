@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "platform/linux/kernel/LinuxKernelCounters.h"
 #include "support/TempDir.h"
@@ -59,19 +58,18 @@ TEST(LinuxKernelCounters, BrandFromCpuinfoElseDeviceTree) {
 
 TEST(LinuxKernelCounters, CountersAreReadAfreshThroughTheOpenFiles) {
     Trees t;
-    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
     t.proc.write("stat", "cpu  1 2 3 4 0 0 0 0 0 0\n");
     t.proc.write("meminfo", "MemTotal: 4000 kB\nMemAvailable: 1000 kB\nAnonPages: 1000 kB\n");
     auto c = t.counters();
     EXPECT_EQ(c.processorTicks()->user, 1u);
-    const auto pages = c.memoryPages();
-    ASSERT_TRUE(pages);
-    EXPECT_EQ((pages->internal + pages->wired + pages->compressor) * page, 3000 * 1024u);
+    EXPECT_EQ(c.memoryInUseBytes(), 3000 * 1024u);
 
     t.proc.write("stat", "cpu  11 2 3 4 0 0 0 0 0 0\n");  // same file, new contents
     EXPECT_EQ(c.processorTicks()->user, 11u);
+    t.proc.write("meminfo", "MemTotal: 4000 kB\nMemAvailable: 3000 kB\n");
+    EXPECT_EQ(c.memoryInUseBytes(), 1000 * 1024u);
     t.proc.write("meminfo", "MemFree: 1 kB\n");
-    EXPECT_FALSE(c.memoryPages()) << "malformed meminfo";
+    EXPECT_FALSE(c.memoryInUseBytes()) << "malformed meminfo";
     t.proc.remove("stat");
     t.proc.remove("meminfo");
     EXPECT_TRUE(c.processorTicks()) << "the open file is still read";
@@ -81,9 +79,9 @@ TEST(LinuxKernelCounters, MissingFilesFailTheirReads) {
     Trees t;
     auto c = t.counters();
     EXPECT_FALSE(c.processorTicks());
-    EXPECT_FALSE(c.memoryPages());
+    EXPECT_FALSE(c.memoryInUseBytes());
     EXPECT_FALSE(c.installedMemoryBytes());
-    EXPECT_GT(c.processInfoProcessorCount(), 0);
+    EXPECT_GT(c.processorCount(), 0);
 }
 
 // The real kernel: the dump works, and the loopback link never shows up in it.
@@ -94,7 +92,7 @@ TEST(LinuxKernelCounters, ThisMachineListsItsRealLinks) {
     for (const NetworkLink& l : *links)
         EXPECT_NE(l.name(), "lo");
     EXPECT_TRUE(c.processorTicks());
-    EXPECT_TRUE(c.memoryPages());
+    EXPECT_TRUE(c.memoryInUseBytes());
     EXPECT_GT(c.installedMemoryBytes().value_or(0), 0u);
 }
 

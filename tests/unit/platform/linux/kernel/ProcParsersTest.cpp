@@ -48,31 +48,43 @@ constexpr const char* kModernMeminfo =
     "Zswap:            200000 kB\n"
     "HugePages_Total:       0\n";
 
-TEST(Meminfo, FieldsInBytes) {
+TEST(Meminfo, InUseIsWhatFreeCallsUsed) {
     struct Case {
         const char* what;
         std::string text;
-        std::optional<MeminfoBytes> bytes;  // total, available, anon, shmem, zswap
+        std::optional<MeminfoBytes> bytes;  // total, in use
     } cases[] = {
         {"modern kernel", kModernMeminfo,
-         MeminfoBytes{16000000 * 1024ull, 10000000 * 1024ull, 3000000 * 1024ull, 400000 * 1024ull,
-                      200000 * 1024ull}},
-        {"no zswap", "MemTotal: 100 kB\nMemAvailable: 40 kB\nAnonPages: 30 kB\nShmem: 5 kB\n",
-         MeminfoBytes{102400, 40960, 30720, 5120, 0}},
-        // free + buffers + (cached - shmem) + reclaimable slab
+         MeminfoBytes{16000000 * 1024ull, (16000000 - 10000000) * 1024ull}},
+        // Not rounded to pages: 4 kB less than a page is in use.
+        {"to the byte", "MemTotal: 100 kB\nMemAvailable: 96 kB\n", MeminfoBytes{102400, 4096}},
+        {"more available than installed", "MemTotal: 100 kB\nMemAvailable: 140 kB\n",
+         MeminfoBytes{102400, 0}},
+        {"value without unit", "MemTotal: 1000\nMemAvailable: 10 kB\n", MeminfoBytes{1000, 0}},
+        {"MemAvailable wins over the estimate",
+         "MemTotal: 1000 kB\nMemFree: 100 kB\nMemAvailable: 700 kB\nBuffers: 50 kB\n",
+         MeminfoBytes{1024000, 300 * 1024ull}},
+        // Before MemAvailable: free + buffers + (cached - shmem) + reclaimable slab.
         {"before MemAvailable",
          "MemTotal: 1000 kB\nMemFree: 100 kB\nBuffers: 50 kB\nCached: 300 kB\n"
          "Shmem: 80 kB\nSReclaimable: 20 kB\nAnonPages: 200 kB\n",
-         MeminfoBytes{1024000, (100 + 50 + 220 + 20) * 1024ull, 204800, 81920, 0}},
+         MeminfoBytes{1024000, (1000 - (100 + 50 + 220 + 20)) * 1024ull}},
+        {"before MemAvailable, fields after the cache",
+         "MemTotal: 1000 kB\nMemFree: 100 kB\nCached: 300 kB\nAnonPages: 200 kB\n"
+         "Shmem: 80 kB\nSReclaimable: 20 kB\nBuffers: 50 kB\n",
+         MeminfoBytes{1024000, (1000 - (100 + 50 + 220 + 20)) * 1024ull}},
         {"before MemAvailable, shmem above cached",
          "MemTotal: 1000 kB\nMemFree: 100 kB\nCached: 50 kB\nShmem: 80 kB\n",
-         MeminfoBytes{1024000, 102400, 0, 81920, 0}},
+         MeminfoBytes{1024000, 900 * 1024ull}},
         {"neither MemAvailable nor MemFree", "MemTotal: 1000 kB\nAnonPages: 1 kB\n", std::nullopt},
         {"no MemTotal", "MemFree: 10 kB\nMemAvailable: 10 kB\n", std::nullopt},
         {"malformed value", "MemTotal: lots kB\nMemAvailable: 10 kB\n", std::nullopt},
+        {"malformed estimate part", "MemTotal: 1000 kB\nMemFree: 10 kB\nCached: x kB\n",
+         std::nullopt},
         {"unknown unit", "MemTotal: 10 MB\nMemAvailable: 10 kB\n", std::nullopt},
         {"value too large", "MemTotal: 99999999999999999999 kB\nMemAvailable: 1 kB\n",
          std::nullopt},
+        {"last line cut off by the read", "MemTotal: 1000 kB\nMemAvailable: 10 kB", std::nullopt},
         {"empty file", "", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -81,28 +93,8 @@ TEST(Meminfo, FieldsInBytes) {
         if (!b)
             continue;
         EXPECT_EQ(b->total, c.bytes->total) << c.what;
-        EXPECT_EQ(b->available, c.bytes->available) << c.what;
-        EXPECT_EQ(b->anon, c.bytes->anon) << c.what;
-        EXPECT_EQ(b->shmem, c.bytes->shmem) << c.what;
-        EXPECT_EQ(b->zswap, c.bytes->zswap) << c.what;
+        EXPECT_EQ(b->inUse, c.bytes->inUse) << c.what;
     }
-}
-
-TEST(Meminfo, PagesAddUpToWhatFreeCallsUsed) {
-    const auto info = parseMeminfo(kModernMeminfo);
-    ASSERT_TRUE(info);
-    const MemoryPages p = memoryPagesFrom(*info, 4096);
-    EXPECT_EQ(p.internal, 3400000u / 4);
-    EXPECT_EQ(p.compressor, 200000u / 4);
-    EXPECT_EQ(p.purgeable, 0u);
-    EXPECT_EQ((p.internal + p.wired + p.compressor) * 4096, (16000000 - 10000000) * 1024ull);
-
-    // More anonymous memory than total minus available: nothing is left for wired.
-    const MemoryPages q = memoryPagesFrom(
-        {.total = 1000 * 4096, .available = 600 * 4096, .anon = 500 * 4096, .shmem = 0, .zswap = 0},
-        4096);
-    EXPECT_EQ(q.wired, 0u);
-    EXPECT_EQ(q.internal, 500u);
 }
 
 TEST(ProcStatus, FootprintIsAnonymousResidentPlusSwapped) {
