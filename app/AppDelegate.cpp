@@ -207,8 +207,8 @@ void AppDelegate::menuWillOpen() {
     if (pinItem_)
         pinItem_->setEnabled(geometry);
     if (loginItemMenuItem_) {
-        const int status = services_.shell.login ? services_.shell.login->status() : 0;
-        loginItemMenuItem_->setState(status == 1);
+        loginItemMenuItem_->setState(services_.shell.login &&
+                                     services_.shell.login->status() == AutostartState::Enabled);
     }
 }
 
@@ -261,17 +261,17 @@ void AppDelegate::toggleLoginItem() {
     LoginService* login = services_.shell.login;
     if (!login)
         return;
-    const int before = login->status();
-    std::optional<LoginError> error = LoginItem::set(*login, before != 1);
-    if (!error) {
+    const bool wasEnabled = login->status() == AutostartState::Enabled;
+    const Result<> changed = LoginItem::set(*login, !wasEnabled);
+    if (changed) {
         if (loginItemMenuItem_)
-            loginItemMenuItem_->setState(login->status() == 1);
+            loginItemMenuItem_->setState(login->status() == AutostartState::Enabled);
         return;
     }
     AlertContent alert;
-    alert.messageText = before == 1 ? "Login-Item konnte nicht entfernt werden"
-                                    : "Login-Item konnte nicht eingerichtet werden";
-    alert.informativeText = error->message +
+    alert.messageText = wasEnabled ? "Login-Item konnte nicht entfernt werden"
+                                   : "Login-Item konnte nicht eingerichtet werden";
+    alert.informativeText = changed.error() +
                             "\n\nStatus: " + LoginItem::statusText(login->status()) +
                             kLoginExplanation;
     alert.style = AlertContent::Style::Warning;

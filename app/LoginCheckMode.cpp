@@ -13,9 +13,8 @@ int loginItemCheck(bool registerItem, LoginService& service, const std::string& 
                              "\nBundle: " + bundlePath + "\n");
     if (!registerItem)
         return outputStatus(written, 0);
-    if (std::optional<LoginError> error = LoginItem::set(service, true)) {
-        written &= out.write("register() fehlgeschlagen: " + error->message + "\nNSDomain: " +
-                             error->domain + " code " + std::to_string(error->code) + "\n");
+    if (Result<> registered = LoginItem::set(service, true); !registered) {
+        written &= out.write("register() fehlgeschlagen: " + registered.error() + "\n");
         return outputStatus(written, 0);
     }
     written &= out.write(

@@ -2,23 +2,22 @@
 
 namespace lm::LoginItem {
 
-std::optional<LoginError> set(LoginService& service, bool enabled) {
+Result<> set(LoginService& service, bool enabled) {
     return enabled ? service.registerApp() : service.unregisterApp();
 }
 
-std::string statusText(int status) {
-    switch (status) {
-        case 0:
+std::string statusText(AutostartState state) {
+    switch (state) {
+        case AutostartState::NoEntry:
             return "nicht registriert";
-        case 1:
+        case AutostartState::Enabled:
             return "aktiv";
-        case 2:
+        case AutostartState::Disabled:
             return "deaktiviert (Autostart-Eintrag abgeschaltet)";
-        case 3:
+        case AutostartState::ProgramMissing:
             return "Programm nicht gefunden (Autostart-Eintrag zeigt ins Leere)";
-        default:
-            return "unbekannt";
     }
+    return "unbekannt";
 }
 
 LoginEntry entry() {

@@ -1,26 +1,27 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
+
+#include "platform/Result.h"
 
 namespace lm {
 
-// Why a change of the registration failed, as the service reported it.
-struct LoginError {
-    std::string message;
-    std::string domain;
-    long code = 0;
+// Where the application's autostart entry stands.
+enum class AutostartState {
+    NoEntry,         // nothing starts it at login
+    Enabled,         // the entry starts it at the next login
+    Disabled,        // an entry switched off (hidden or not enabled): waits for the user
+    ProgramMissing,  // an entry whose program cannot be found, or that cannot be read
 };
 
 // The registration of the running application to start when the user logs in.
 class LoginService {
   public:
-    // 0 not registered, 1 enabled, 2 registered but switched off (waits for the user),
-    // 3 registered but the program it starts cannot be found.
-    virtual int status() const = 0;
-    virtual std::optional<LoginError> registerApp() = 0;
-    virtual std::optional<LoginError> unregisterApp() = 0;
+    virtual AutostartState status() const = 0;
+    // Why not, one German line, when the entry cannot be written or removed.
+    virtual Result<> registerApp() = 0;
+    virtual Result<> unregisterApp() = 0;
     virtual ~LoginService() = default;
 };
 

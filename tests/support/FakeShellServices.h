@@ -62,25 +62,25 @@ class FakeHotKeyService final : public HotKeyService {
 // A login service with scripted statuses and outcomes.
 class FakeLoginService final : public LoginService {
   public:
-    int current = 0;
-    int afterRegister = 1;
-    std::optional<LoginError> registerError;
-    std::optional<LoginError> unregisterError;
+    AutostartState current = AutostartState::NoEntry;
+    AutostartState afterRegister = AutostartState::Enabled;
+    std::optional<std::string> registerError;  // the reason a call fails with, when set
+    std::optional<std::string> unregisterError;
     std::vector<std::string> calls;
-    int status() const override { return current; }
-    std::optional<LoginError> registerApp() override {
+    AutostartState status() const override { return current; }
+    Result<> registerApp() override {
         calls.push_back("register");
         if (registerError)
-            return registerError;
+            return Error{*registerError};
         current = afterRegister;
-        return std::nullopt;
+        return {};
     }
-    std::optional<LoginError> unregisterApp() override {
+    Result<> unregisterApp() override {
         calls.push_back("unregister");
         if (unregisterError)
-            return unregisterError;
-        current = 0;
-        return std::nullopt;
+            return Error{*unregisterError};
+        current = AutostartState::NoEntry;
+        return {};
     }
 };
 

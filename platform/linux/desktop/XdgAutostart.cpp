@@ -23,9 +23,8 @@ namespace {
 
 constexpr const char* kGroup = "Desktop Entry";
 
-LoginError fromErrno(int err, const std::string& what) {
-    return {what + ": " + systemErrorText(err), g_quark_to_string(G_FILE_ERROR),
-            g_file_error_from_errno(err)};
+Error fromErrno(int err, const std::string& what) {
+    return {what + ": " + systemErrorText(err)};
 }
 
 bool programExists(const std::string& program) {
@@ -51,34 +50,35 @@ std::string XdgAutostart::entryPath() const {
     return configHome_ + "/autostart/" + entry_.id + ".desktop";
 }
 
-int XdgAutostart::status() const {
+AutostartState XdgAutostart::status() const {
     const ConfigText read = readConfigFile(entryPath());
     if (read.status == ConfigText::Status::missing)
-        return 0;
+        return AutostartState::NoEntry;
     // An entry nobody can read starts nothing; a FIFO or a huge file there is not read at all.
     if (read.status != ConfigText::Status::read) {
         diagnostics_.write("ledgemeter: Autostart-Eintrag \u00fcbergangen: " + read.reason + "\n");
-        return 3;
+        return AutostartState::ProgramMissing;
     }
     KeyFilePtr file(g_key_file_new());
     if (!g_key_file_load_from_data(file.get(), read.text.data(), read.text.size(),
                                    G_KEY_FILE_NONE, nullptr))
-        return 3;
+        return AutostartState::ProgramMissing;
     auto boolean = [&](const char* key, bool fallback) {
         ErrorSlot err;
         gboolean v = g_key_file_get_boolean(file.get(), kGroup, key, err.out());
         return err ? fallback : static_cast<bool>(v);
     };
     if (boolean("Hidden", false) || !boolean("X-GNOME-Autostart-enabled", true))
-        return 2;
+        return AutostartState::Disabled;
     GCharPtr exec(g_key_file_get_string(file.get(), kGroup, "Exec", nullptr));
     if (!exec)
-        return 3;
+        return AutostartState::ProgramMissing;
     std::optional<std::string> program = execProgram(exec.get());
-    return program && programExists(*program) ? 1 : 3;
+    return program && programExists(*program) ? AutostartState::Enabled
+                                              : AutostartState::ProgramMissing;
 }
 
-std::optional<LoginError> XdgAutostart::registerApp() {
+Result<> XdgAutostart::registerApp() {
     // An entry without a program would start nothing at the next login.
     if (executable_.empty())
         return fromErrno(ENOENT, "Das laufende Programm ist nicht zu finden");
@@ -106,18 +106,18 @@ std::optional<LoginError> XdgAutostart::registerApp() {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.get());
     if (std::optional<std::string> failure =
             systemFileWriter()->write(entryPath(), std::span(bytes, length)))
-        return LoginError{*failure, g_quark_to_string(G_FILE_ERROR), G_FILE_ERROR_FAILED};
-    return std::nullopt;
+        return Error{*failure};
+    return {};
 }
 
-std::optional<LoginError> XdgAutostart::unregisterApp() {
+Result<> XdgAutostart::unregisterApp() {
     const std::string path = entryPath();
     if (g_unlink(path.c_str()) != 0) {
         const int err = errno;
         if (err != ENOENT)
             return fromErrno(err, path + " l\u00e4sst sich nicht entfernen");
     }
-    return std::nullopt;
+    return {};
 }
 
 std::unique_ptr<LoginService> makeLoginService(const LoginEntry& entry) {

@@ -14,9 +14,9 @@ class XdgAutostart : public LoginService {
     XdgAutostart(std::string configHome, LoginEntry entry, std::string executable,
                  TextSink& diagnostics = standardError());
 
-    int status() const override;
-    std::optional<LoginError> registerApp() override;
-    std::optional<LoginError> unregisterApp() override;
+    AutostartState status() const override;
+    Result<> registerApp() override;
+    Result<> unregisterApp() override;
 
     std::string entryPath() const;
 

@@ -253,15 +253,14 @@ TEST_F(ShellTest, ToggleHudAndPinFollowTheControllersState) {
 TEST_F(ShellTest, OpeningTheMenuRefreshesMarksAndEnablement) {
     struct Case {
         bool expanded, pinned, geometry, readout;
-        int loginStatus;
+        AutostartState loginState;
         bool hudOn, pinOn, loginOn;
     };
     const Case cases[] = {
-        {false, false, true, false, 0, false, false, false},
-        {true, false, true, true, 1, true, false, true},
-        {true, true, true, false, 2, true, true, false},
-        {false, false, false, true, 3, false, false, false},
-        {false, false, true, false, 9, false, false, false},
+        {false, false, true, false, AutostartState::NoEntry, false, false, false},
+        {true, false, true, true, AutostartState::Enabled, true, false, true},
+        {true, true, true, false, AutostartState::Disabled, true, true, false},
+        {false, false, false, true, AutostartState::ProgramMissing, false, false, false},
     };
     for (const Case& c : cases) {
         hud = std::make_shared<FakeHudControl>();
@@ -270,7 +269,7 @@ TEST_F(ShellTest, OpeningTheMenuRefreshesMarksAndEnablement) {
         hud->isExpanded = c.expanded;
         hud->isPinned = c.pinned;
         hud->geometry = c.geometry;
-        login.current = c.loginStatus;
+        login.current = c.loginState;
         menu().open();
         EXPECT_EQ(menuItem("HUD anzeigen").state(), c.hudOn);
         EXPECT_EQ(menuItem("Immer sichtbar").state(), c.pinOn);
@@ -349,21 +348,21 @@ TEST_F(ShellTest, TheMenuNamesTheKeyOnlyWhileItIsBound) {
 
 TEST_F(ShellTest, ToggleLoginItemRegistersUnlessEnabled) {
     struct Case {
-        int before;
+        AutostartState before;
         const char* call;
         bool markAfter;
     };
-    const Case cases[] = {{0, "register", true},
-                          {1, "unregister", false},
-                          {2, "register", true},
-                          {3, "register", true}};
+    const Case cases[] = {{AutostartState::NoEntry, "register", true},
+                          {AutostartState::Enabled, "unregister", false},
+                          {AutostartState::Disabled, "register", true},
+                          {AutostartState::ProgramMissing, "register", true}};
     for (const Case& c : cases) {
         login = FakeLoginService{};
         login.current = c.before;
         launch();
         menuItem(kLoginTitle).click();
-        EXPECT_EQ(login.calls, std::vector<std::string>{c.call}) << c.before;
-        EXPECT_EQ(menuItem(kLoginTitle).state(), c.markAfter) << c.before;
+        EXPECT_EQ(login.calls, std::vector<std::string>{c.call}) << c.call;
+        EXPECT_EQ(menuItem(kLoginTitle).state(), c.markAfter) << c.call;
         EXPECT_TRUE(dialogs.calls.empty());
     }
 }
@@ -408,20 +407,22 @@ TEST_F(ShellTest, RefusedLoginChangeShowsAnAlertAndLeavesTheMark) {
         "woran das Schreiben oder L\u00f6schen dort scheiterte; ist der Ordner nicht beschreibbar,\n"
         "hilft es, ihn anzulegen oder seine Rechte zu richten.";
     struct Case {
-        int before;
+        AutostartState before;
         const char* message;
         const char* statusWords;
     };
     const Case cases[] = {
-        {0, "Login-Item konnte nicht eingerichtet werden", "nicht registriert"},
-        {1, "Login-Item konnte nicht entfernt werden", "aktiv"},
-        {5, "Login-Item konnte nicht eingerichtet werden", "unbekannt"},
+        {AutostartState::NoEntry, "Login-Item konnte nicht eingerichtet werden",
+         "nicht registriert"},
+        {AutostartState::Enabled, "Login-Item konnte nicht entfernt werden", "aktiv"},
+        {AutostartState::Disabled, "Login-Item konnte nicht eingerichtet werden",
+         "deaktiviert (Autostart-Eintrag abgeschaltet)"},
     };
     for (const Case& c : cases) {
         login = FakeLoginService{};
         dialogs = FakeDialogs{};
         login.current = c.before;
-        login.registerError = login.unregisterError = LoginError{"Keine Berechtigung", "d", 13};
+        login.registerError = login.unregisterError = "Keine Berechtigung";
         launch();
         menuItem(kLoginTitle).click();
         EXPECT_EQ(dialogs.calls, (std::vector<std::string>{"activate", "alert"}));

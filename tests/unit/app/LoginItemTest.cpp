@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <sys/stat.h>
@@ -10,8 +11,9 @@
 
 #include "app/LoginCheckMode.h"
 #include "app/LoginItem.h"
-#include "platform/linux/desktop/DesktopEntry.h"
 #include "platform/linux/GLibHandles.h"
+#include "platform/linux/desktop/DesktopEntry.h"
+#include "platform/linux/desktop/SystemErrorText.h"
 #include "platform/linux/desktop/XdgAutostart.h"
 #include "support/FakeEnvironment.h"
 #include "support/FakeShellServices.h"
@@ -53,28 +55,33 @@ TEST_F(TempConfig, StatusFollowsTheAutostartEntry) {
     struct Case {
         const char* name;
         std::string entry;  // empty: no file
-        int status;
+        AutostartState state;
     };
     const std::string exec = "Exec=" + quoteExecArgument(program) + "\n";
+    constexpr AutostartState kNoEntry = AutostartState::NoEntry, kEnabled = AutostartState::Enabled,
+                             kDisabled = AutostartState::Disabled,
+                             kMissing = AutostartState::ProgramMissing;
     const Case cases[] = {
-        {"absent", "", 0},
-        {"enabled", "[Desktop Entry]\nType=Application\n" + exec, 1},
-        {"explicitly enabled", "[Desktop Entry]\n" + exec + "X-GNOME-Autostart-enabled=true\n", 1},
-        {"program on PATH", "[Desktop Entry]\nExec=sh -c true\n", 1},
-        {"hidden", "[Desktop Entry]\n" + exec + "Hidden=true\n", 2},
-        {"switched off", "[Desktop Entry]\n" + exec + "X-GNOME-Autostart-enabled=false\n", 2},
-        {"program gone", "[Desktop Entry]\nExec=\"" + root + "/nothing here\"\n", 3},
-        {"not executable", "[Desktop Entry]\nExec=" + root + "/plain.txt\n", 3},
-        {"no Exec", "[Desktop Entry]\nType=Application\n", 3},
-        {"unreadable", "this is not a desktop entry\x01\n", 3},
-        {"open quote", "[Desktop Entry]\nExec=\"" + program + "\n", 3},
+        {"absent", "", kNoEntry},
+        {"enabled", "[Desktop Entry]\nType=Application\n" + exec, kEnabled},
+        {"explicitly enabled", "[Desktop Entry]\n" + exec + "X-GNOME-Autostart-enabled=true\n",
+         kEnabled},
+        {"program on PATH", "[Desktop Entry]\nExec=sh -c true\n", kEnabled},
+        {"hidden", "[Desktop Entry]\n" + exec + "Hidden=true\n", kDisabled},
+        {"switched off", "[Desktop Entry]\n" + exec + "X-GNOME-Autostart-enabled=false\n",
+         kDisabled},
+        {"program gone", "[Desktop Entry]\nExec=\"" + root + "/nothing here\"\n", kMissing},
+        {"not executable", "[Desktop Entry]\nExec=" + root + "/plain.txt\n", kMissing},
+        {"no Exec", "[Desktop Entry]\nType=Application\n", kMissing},
+        {"unreadable", "this is not a desktop entry\x01\n", kMissing},
+        {"open quote", "[Desktop Entry]\nExec=\"" + program + "\n", kMissing},
     };
     std::ofstream(root + "/plain.txt") << "text";
     for (const Case& c : cases) {
         g_unlink((root + "/autostart/ledgemeter.desktop").c_str());
         if (!c.entry.empty())
             writeEntry(c.entry);
-        EXPECT_EQ(service(program).status(), c.status) << c.name;
+        EXPECT_EQ(service(program).status(), c.state) << c.name;
     }
 }
 
@@ -99,10 +106,10 @@ TEST_F(TempConfig, AnEntryThatIsNoSmallRegularFileIsRefusedAtOnce) {
         c.make();
         test::CapturingTextSink diagnostics;
         XdgAutostart s(root, {"ledgemeter", "Ledge Meter", "ledgemeter"}, program, diagnostics);
-        EXPECT_EQ(s.status(), 3) << c.name;
+        EXPECT_EQ(s.status(), AutostartState::ProgramMissing) << c.name;
         EXPECT_EQ(diagnostics.writes,
-                  std::vector<std::string>{"ledgemeter: Autostart-Eintrag \u00fcbergangen: " + path + ": " +
-                                           c.reason + "\n"})
+                  std::vector<std::string>{"ledgemeter: Autostart-Eintrag \u00fcbergangen: " +
+                                           path + ": " + c.reason + "\n"})
             << c.name;
     }
 }
@@ -110,9 +117,9 @@ TEST_F(TempConfig, AnEntryThatIsNoSmallRegularFileIsRefusedAtOnce) {
 TEST_F(TempConfig, RegisterWritesAnEnabledEntryAndUnregisterRemovesIt) {
     XdgAutostart s = service(program);
     writeEntry("[Desktop Entry]\nExec=/x\nHidden=true\n");
-    EXPECT_EQ(s.status(), 2);
-    EXPECT_FALSE(s.registerApp());
-    EXPECT_EQ(s.status(), 1);
+    EXPECT_EQ(s.status(), AutostartState::Disabled);
+    EXPECT_TRUE(s.registerApp());
+    EXPECT_EQ(s.status(), AutostartState::Enabled);
     KeyFilePtr file(g_key_file_new());
     ASSERT_TRUE(
         g_key_file_load_from_file(file.get(), s.entryPath().c_str(), G_KEY_FILE_NONE, nullptr));
@@ -120,26 +127,27 @@ TEST_F(TempConfig, RegisterWritesAnEnabledEntryAndUnregisterRemovesIt) {
     EXPECT_STREQ(name.get(), "Ledge Meter");
     EXPECT_FALSE(g_key_file_has_key(file.get(), "Desktop Entry", "Hidden", nullptr));
 
-    EXPECT_FALSE(s.unregisterApp());
-    EXPECT_EQ(s.status(), 0);
-    EXPECT_FALSE(s.unregisterApp()) << "removing an absent entry is no failure";
+    EXPECT_TRUE(s.unregisterApp());
+    EXPECT_EQ(s.status(), AutostartState::NoEntry);
+    EXPECT_TRUE(s.unregisterApp()) << "removing an absent entry is no failure";
 }
 
 TEST_F(TempConfig, RegisterWithoutAKnownProgramFailsAndWritesNothing) {
     XdgAutostart s = service("");
-    std::optional<LoginError> error = s.registerApp();
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->domain, "g-file-error-quark");
-    EXPECT_EQ(s.status(), 0);
+    const Result<> registered = s.registerApp();
+    ASSERT_FALSE(registered);
+    EXPECT_EQ(registered.error(),
+              "Das laufende Programm ist nicht zu finden: " + systemErrorText(ENOENT));
+    EXPECT_EQ(s.status(), AutostartState::NoEntry);
 }
 
 TEST_F(TempConfig, RegisterReportsTheFileErrorWhenTheFolderCannotBeMade) {
     std::ofstream(root + "/autostart") << "a file where the folder belongs";
-    std::optional<LoginError> error = service(program).registerApp();
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->domain, "g-file-error-quark");
-    EXPECT_NE(error->code, 0);
-    EXPECT_NE(error->message.find("autostart"), std::string::npos) << error->message;
+    const Result<> registered = service(program).registerApp();
+    ASSERT_FALSE(registered);
+    EXPECT_EQ(registered.error(),
+              "Der Ordner " + root +
+                  "/autostart l\u00e4sst sich nicht anlegen: " + systemErrorText(ENOTDIR));
 }
 
 // Whatever the executable's path, the entry starts exactly that file and nothing else.
@@ -153,8 +161,8 @@ TEST_F(TempConfig, ExecStartsExactlyTheExecutableForAwkwardPaths) {
     for (const char* n : names) {
         std::string path = makeProgram(n);
         XdgAutostart s = service(path);
-        ASSERT_FALSE(s.registerApp()) << n;
-        EXPECT_EQ(s.status(), 1) << n;
+        ASSERT_TRUE(s.registerApp()) << n;
+        EXPECT_EQ(s.status(), AutostartState::Enabled) << n;
 
         KeyFilePtr file(g_key_file_new());
         ASSERT_TRUE(
@@ -194,8 +202,8 @@ TEST_F(TempConfig, ReplacedExecutableRegistersThePathItWasStartedFrom) {
         EXPECT_EQ(executableFromLink(c.target), c.executable) << c.target;
 
     XdgAutostart s = service(executableFromLink(program + " (deleted)"));
-    ASSERT_FALSE(s.registerApp());
-    EXPECT_EQ(s.status(), 1);
+    ASSERT_TRUE(s.registerApp());
+    EXPECT_EQ(s.status(), AutostartState::Enabled);
 }
 
 TEST(DesktopEntryExec, QuotesEveryArgumentAndEscapesWhatADesktopEntryReserves) {
@@ -214,35 +222,46 @@ TEST(DesktopEntryExec, QuotesEveryArgumentAndEscapesWhatADesktopEntryReserves) {
 }
 
 TEST(LoginItemText, StatusWords) {
-    const std::pair<int, const char*> cases[] = {
-        {0, "nicht registriert"},
-        {1, "aktiv"},
-        {2, "deaktiviert (Autostart-Eintrag abgeschaltet)"},
-        {3, "Programm nicht gefunden (Autostart-Eintrag zeigt ins Leere)"},
-        {4, "unbekannt"},
-        {-1, "unbekannt"},
+    const std::pair<AutostartState, const char*> cases[] = {
+        {AutostartState::NoEntry, "nicht registriert"},
+        {AutostartState::Enabled, "aktiv"},
+        {AutostartState::Disabled, "deaktiviert (Autostart-Eintrag abgeschaltet)"},
+        {AutostartState::ProgramMissing,
+         "Programm nicht gefunden (Autostart-Eintrag zeigt ins Leere)"},
+        {static_cast<AutostartState>(4), "unbekannt"},
+        {static_cast<AutostartState>(-1), "unbekannt"},
     };
-    for (const auto& [status, words] : cases)
-        EXPECT_EQ(LoginItem::statusText(status), words) << status;
+    for (const auto& [state, words] : cases)
+        EXPECT_EQ(LoginItem::statusText(state), words) << static_cast<int>(state);
 }
 
 using ScriptedLoginService = test::FakeLoginService;
 
 TEST(LoginCheckMode, PrintsTheReportAndUndoesItsRegistration) {
+    constexpr AutostartState kNoEntry = AutostartState::NoEntry, kEnabled = AutostartState::Enabled,
+                             kDisabled = AutostartState::Disabled,
+                             kMissing = AutostartState::ProgramMissing;
     struct Case {
         const char* name;
         bool registerItem;
-        int before, afterRegister;
-        std::optional<LoginError> registerError, unregisterError;
+        AutostartState before, afterRegister;
+        std::optional<std::string> registerError, unregisterError;
         std::string expected;
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"status only", false, 1, 1, {}, {}, "Status vorher: aktiv\nBundle: /opt/lm\n", {}},
+        {"status only",
+         false,
+         kEnabled,
+         kEnabled,
+         {},
+         {},
+         "Status vorher: aktiv\nBundle: /opt/lm\n",
+         {}},
         {"register accepted",
          true,
-         0,
-         1,
+         kNoEntry,
+         kEnabled,
          {},
          {},
          "Status vorher: nicht registriert\nBundle: /opt/lm\n"
@@ -251,8 +270,8 @@ TEST(LoginCheckMode, PrintsTheReportAndUndoesItsRegistration) {
          {"register", "unregister"}},
         {"waiting for approval",
          true,
-         7,
-         2,
+         static_cast<AutostartState>(7),
+         kDisabled,
          {},
          {},
          "Status vorher: unbekannt\nBundle: /opt/lm\n"
@@ -261,21 +280,22 @@ TEST(LoginCheckMode, PrintsTheReportAndUndoesItsRegistration) {
          {"register", "unregister"}},
         {"unregister fails silently",
          true,
-         0,
-         1,
+         kNoEntry,
+         kEnabled,
          {},
-         LoginError{"busy", "d", 1},
+         "busy",
          "Status vorher: nicht registriert\nBundle: /opt/lm\n"
          "register() erfolgreich \u2013 Status: aktiv\nwieder entfernt, Status: aktiv\n",
          {"register", "unregister"}},
         {"register refused",
          true,
-         3,
-         1,
-         LoginError{"Keine Berechtigung", "g-file-error-quark", 2},
+         kMissing,
+         kEnabled,
+         "Keine Berechtigung",
          {},
-         "Status vorher: Programm nicht gefunden (Autostart-Eintrag zeigt ins Leere)\nBundle: /opt/lm\n"
-         "register() fehlgeschlagen: Keine Berechtigung\nNSDomain: g-file-error-quark code 2\n",
+         "Status vorher: Programm nicht gefunden (Autostart-Eintrag zeigt ins Leere)\nBundle: "
+         "/opt/lm\n"
+         "register() fehlgeschlagen: Keine Berechtigung\n",
          {"register"}},
     };
     for (const Case& c : cases) {
