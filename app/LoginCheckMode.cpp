@@ -15,7 +15,7 @@ int loginItemCheck(bool registerItem, LoginService& service, const std::string& 
         return outputStatus(written, 0);
     if (Result<> registered = LoginItem::set(service, true); !registered) {
         written &= out.write("register() fehlgeschlagen: " + registered.error() + "\n");
-        return outputStatus(written, 0);
+        return outputStatus(written, 1);
     }
     written &= out.write(
         "register() erfolgreich \u2013 Status: " + LoginItem::statusText(service.status()) + "\n");

@@ -102,7 +102,7 @@ MODES = [
     ("login status", ["--login-status"], {}, None, 0),
     ("login status, entry a FIFO", ["--login-status"], {}, autostart_fifo, 0),
     ("login register, no autostart folder", ["--login-register"], {},
-     lambda h, _: blocked(h, "autostart"), 0),
+     lambda h, _: blocked(h, "autostart"), 1),
     ("toggle, nothing runs", ["--toggle"], {}, None, 1),
     ("quit, no bus", ["--quit"], {"DBUS_SESSION_BUS_ADDRESS": ""}, None, 1),
     ("no display", [], {}, None, 1),

@@ -33,10 +33,10 @@ wieder entfernt, Status: nicht registriert"
 [ "$out" = "$expected" ] || fail "--login-register printed: $out"
 [ ! -e "$XDG_CONFIG_HOME/autostart/ledgemeter.desktop" ] || fail "the entry was left behind"
 
-# A registration that cannot be written: three lines, the last says why, status 0.
+# A registration that cannot be written: three lines, the last says why, status 1.
 rm -rf "$XDG_CONFIG_HOME/autostart" && touch "$XDG_CONFIG_HOME/autostart"
 out=$(env -u DISPLAY "$bin" --login-register); rc=$?
-[ "$rc" -eq 0 ] || fail "refused --login-register exit $rc"
+[ "$rc" -eq 1 ] || fail "refused --login-register exit $rc"
 [ "$(printf '%s\n' "$out" | wc -l)" -eq 3 ] || fail "refused --login-register: $out"
 printf '%s\n' "$out" | sed -n 3p | grep -q '^register() fehlgeschlagen: .' || fail "no failure line: $out"
 rm -f "$XDG_CONFIG_HOME/autostart"

@@ -141,6 +141,19 @@ TEST_F(TempConfig, RegisterWithoutAKnownProgramFailsAndWritesNothing) {
     EXPECT_EQ(s.status(), AutostartState::NoEntry);
 }
 
+// The mode's one purpose is to show whether registering works: when it does not, the reason
+// is its last line and the status says so.
+TEST_F(TempConfig, ARegistrationThatCannotBeWrittenEndsTheCheckWithStatusOne) {
+    std::ofstream(root + "/autostart") << "a file where the folder belongs";
+    XdgAutostart s = service(program);
+    test::CapturingTextSink out;
+    EXPECT_EQ(loginItemCheck(true, s, program, out), 1);
+    EXPECT_EQ(out.text(), "Status vorher: nicht registriert\nBundle: " + program +
+                              "\nregister() fehlgeschlagen: Der Ordner " + root +
+                              "/autostart l\u00e4sst sich nicht anlegen: " +
+                              systemErrorText(ENOTDIR) + "\n");
+}
+
 TEST_F(TempConfig, RegisterReportsTheFileErrorWhenTheFolderCannotBeMade) {
     std::ofstream(root + "/autostart") << "a file where the folder belongs";
     const Result<> registered = service(program).registerApp();
@@ -298,6 +311,8 @@ TEST(LoginCheckMode, PrintsTheReportAndUndoesItsRegistration) {
          "register() fehlgeschlagen: Keine Berechtigung\n",
          {"register"}},
     };
+    // Only a refused registration fails the check.
+    const std::string refused = "register refused";
     for (const Case& c : cases) {
         ScriptedLoginService service;
         service.current = c.before;
@@ -305,7 +320,8 @@ TEST(LoginCheckMode, PrintsTheReportAndUndoesItsRegistration) {
         service.registerError = c.registerError;
         service.unregisterError = c.unregisterError;
         test::CapturingTextSink out;
-        EXPECT_EQ(loginItemCheck(c.registerItem, service, "/opt/lm", out), 0) << c.name;
+        EXPECT_EQ(loginItemCheck(c.registerItem, service, "/opt/lm", out), c.name == refused)
+            << c.name;
         EXPECT_EQ(out.text(), c.expected) << c.name;
         EXPECT_EQ(service.calls, c.calls) << c.name;
     }
