@@ -25,10 +25,11 @@ std::shared_ptr<HudControl> makeNotchPanelController(PlatformApplication& app,
         system.environment,
         system.err,
         makeSystemSamplerSource,
-        [&app, &system](const Rect& viewFrame) {
-            auto view = std::make_unique<StatsView>(viewFrame);
+        [&app, &system](Size viewSize) {
+            const Graphics graphics = system.graphics();
+            auto view = std::make_unique<StatsView>(viewSize, graphics.layers, graphics.measurer);
             view->setChipName(gpuCaption(system.graphicsDeviceName()));
-            auto panel = app.makePanelWindow(viewFrame, *view);
+            auto panel = app.makePanelWindow(Rect{0, 0, viewSize.width, viewSize.height}, *view);
             return HudParts{std::move(view), std::move(panel)};
         },
     };

@@ -19,7 +19,7 @@ Metrics demonstrationMetrics() {
 }
 
 int snapshot(const std::string& path, SnapshotPlatform& platform, TextSink& out, TextSink& err) {
-    StatsView view({0, 0, 560, 129}, platform.graphics.layers, platform.graphics.measurer);
+    StatsView view(Size{560, 129}, platform.graphics.layers, platform.graphics.measurer);
     view.setNotchHeight(37);
     view.setShowsBackdrop(true);
     view.setMetrics(demonstrationMetrics());

@@ -21,7 +21,8 @@ lm::Metrics record(int i) {
 }
 
 void run(benchmark::State& state, lm::ViewRenderer::Mode mode) {
-    lm::StatsView view({0, 0, 560, 129});
+    const lm::Graphics graphics = lm::systemGraphics();
+    lm::StatsView view(lm::Size{560, 129}, graphics.layers, graphics.measurer);
     lm::ViewRenderer renderer;
     lm::CairoSurface image(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1120, 258));
     lm::CairoContext cr(cairo_create(image.get()));

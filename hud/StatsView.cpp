@@ -30,14 +30,9 @@ std::string gigabytes(std::uint64_t bytes) {
 
 }  // namespace
 
-StatsView::StatsView(const Rect& frame) : StatsView(frame, systemGraphics()) {}
-
-StatsView::StatsView(const Rect& frame, Graphics graphics)
-    : StatsView(frame, std::move(graphics.layers), std::move(graphics.measurer)) {}
-
-StatsView::StatsView(const Rect& frame, std::shared_ptr<LayerFactory> layerFactory,
+StatsView::StatsView(Size size, std::shared_ptr<LayerFactory> layerFactory,
                      std::shared_ptr<TextMeasurer> measurer)
-    : View(frame),
+    : View(size),
       layerFactory_(std::move(layerFactory)),
       measurer_(std::move(measurer)),
       coreCount_(processorCount()) {
@@ -265,38 +260,6 @@ void StatsView::draw(Canvas* context) {
 
     context->drawText("\u2193", {cols[3].x, t + 16}, attributes(arrowFont_, downColor_, 0));
     context->drawText("\u2191", {cols[3].x, t + 39}, attributes(arrowFont_, upColor_, 0));
-}
-
-// ---- Pointer ----
-
-void StatsView::updateTrackingAreas() {
-    View::updateTrackingAreas();
-    if (tracking_) {
-        removeTrackingArea(tracking_);
-    }
-    tracking_ = std::make_shared<TrackingArea>(TrackingArea{{},
-                                                            TrackingArea::MouseEnteredAndExited |
-                                                                TrackingArea::ActiveAlways |
-                                                                TrackingArea::InVisibleRect});
-    addTrackingArea(tracking_);
-}
-
-void StatsView::mouseEntered() {
-    if (onHoverChange_) {
-        onHoverChange_(true);
-    }
-}
-
-void StatsView::mouseDown() {
-    if (onHoverChange_) {
-        onHoverChange_(true);
-    }
-}
-
-void StatsView::mouseExited() {
-    if (onHoverChange_) {
-        onHoverChange_(false);
-    }
 }
 
 std::string gpuCaption(const std::optional<std::string>& deviceName) {

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,10 +28,9 @@ class StatsView : public View {
         double w = 0;
     };
 
-    // Uses this machine's text measurer and layers (systemGraphics()).
-    explicit StatsView(const Rect& frame);
-    // Uses the given measurer and layer factory (tests pass fakes).
-    StatsView(const Rect& frame, std::shared_ptr<LayerFactory> layerFactory,
+    // Draws through the given layer factory and text measurer: the program passes this
+    // machine's, tests pass fakes.
+    StatsView(Size size, std::shared_ptr<LayerFactory> layerFactory,
               std::shared_ptr<TextMeasurer> measurer);
 
     // The record shown. Assigning updates the layers at once (nothing before they exist; the
@@ -57,13 +55,6 @@ class StatsView : public View {
     std::int64_t coreCount() const { return coreCount_; }
     void setCoreCount(std::int64_t count) { coreCount_ = count; }
 
-    // Called with true when the pointer enters or a button goes down on the view, with false
-    // when it leaves. Held strongly; an empty function means no callback.
-    const std::function<void(bool)>& onHoverChange() const { return onHoverChange_; }
-    void setOnHoverChange(std::function<void(bool)> callback) {
-        onHoverChange_ = std::move(callback);
-    }
-
     // The four columns for the current bounds width, in the order CPU, GPU, RAM, network.
     std::array<Column, 4> columns() const;
 
@@ -71,21 +62,14 @@ class StatsView : public View {
     static TextAttributes attributes(const FontDesc& font, const Color& color, double tracking);
 
     // View overrides.
-    bool isFlipped() const override { return true; }
     // Builds the layers on the first pass that finds the backing layer, then places them.
     void layout() override;
     // Draws the whole static content; does nothing without a context.
     void draw(Canvas* context) override;
     // Gives every text layer the window's backing scale (2 outside a window).
     void viewDidChangeBackingProperties() override;
-    // Replaces the view's one tracking area (following the visible rectangle).
-    void updateTrackingAreas() override;
-    void mouseEntered() override;
-    void mouseDown() override;
-    void mouseExited() override;
 
   private:
-    StatsView(const Rect& frame, Graphics graphics);
     void buildLayersIfNeeded();
     std::shared_ptr<TextLayer> makeTextLayer(const FontDesc& font, const Color& color);
     void place(TextLayer& layer, const std::string& text, Point at, const FontDesc& font);
@@ -102,8 +86,6 @@ class StatsView : public View {
     bool showsBackdrop_ = false;
     std::string chipName_ = "Apple Silicon";
     std::int64_t coreCount_;
-    std::function<void(bool)> onHoverChange_;
-    std::shared_ptr<TrackingArea> tracking_;
 
     const FontDesc labelFont_{10, FontWeight::Semibold, false};
     const FontDesc valueFont_{25, FontWeight::Semibold, true};

@@ -5,7 +5,7 @@
 namespace lm {
 namespace {
 
-constexpr Rect kInitialViewFrame{0, 0, kHudWidth, 200};
+constexpr Size kInitialViewSize{kHudWidth, 200};
 constexpr double kCollapseDelay = 0.22;
 constexpr double kExpandDuration = 0.2;
 constexpr double kCollapseDuration = 0.16;
@@ -24,26 +24,20 @@ std::shared_ptr<NotchPanelController> NotchPanelController::create(PanelServices
 
 NotchPanelController::NotchPanelController(Token, PanelServices services)
     : services_(std::move(services)) {
-    container_ = std::make_unique<TopAnchoredContainer>();
     sampler_ = services_.makeSampler();
     queue_ = services_.queues.makeSerialQueue("ledgemeter.sampler");
 
-    HudParts hud = services_.makeHud(kInitialViewFrame);
+    HudParts hud = services_.makeHud(kInitialViewSize);
     view_ = std::move(hud.view);
     panel_ = std::move(hud.panel);
-    container_->setFrame(Rect{0, 0, panel_->frame().width, panel_->frame().height});
-    panel_->setContentResizedHandler([this](Size) { contentResized(); });
-    container_->addSubview(*view_);
-    view_->setFrame(kInitialViewFrame);
     view_->setAlphaValue(0);
+    // The panel is released first of all (see the destructor), so it never calls a
+    // controller that is gone.
+    panel_->setPointerHandler(this);
 }
 
 void NotchPanelController::finishConstruction() {
     std::weak_ptr<NotchPanelController> weak = weak_from_this();
-    view_->setOnHoverChange([weak](bool inside) {
-        if (auto self = weak.lock())
-            self->hoverChanged(inside);
-    });
     if (debugEnabled())
         scheduleMouseProbe();
     services_.screens.setScreensChangedHandler([weak] {
@@ -58,16 +52,8 @@ NotchPanelController::~NotchPanelController() {
     stopSampling();
     if (collapseWork_)
         collapseWork_->cancel();
-    // The window draws the view and reports into it, so it goes first.
+    // The window draws the view and reports to this controller, so it goes first.
     panel_.reset();
-}
-
-// The panel tells the content about every size change; the container follows the panel.
-void NotchPanelController::contentResized() {
-    if (!panel_)
-        return;
-    const Rect f = panel_->frame();
-    container_->setFrame(Rect{0, 0, f.width, f.height});
 }
 
 // ---- geometry --------------------------------------------------------------------------
@@ -88,7 +74,7 @@ void NotchPanelController::refreshGeometry() {
 
     const NotchGeometry& g = *geometry_;
     view_->setNotchHeight(g.notchHeight);
-    view_->setFrame(Rect{0, 0, kHudWidth, g.expanded.height});
+    view_->setSize(Size{kHudWidth, g.expanded.height});
     // The collapsed panel shows nothing of the view. A notch screen lost while the HUD was
     // open leaves the view opaque, and it would come back as a black box over the notch.
     if (!expanded_)
@@ -112,7 +98,9 @@ void NotchPanelController::screensChanged() {
 
 // ---- expand, collapse, pin, hover ------------------------------------------------------
 
-void NotchPanelController::hoverChanged(bool inside) {
+// Entering the panel, or pressing on it, opens the HUD at once and calls off a pending
+// collapse; leaving it collapses the HUD after a short delay unless it is pinned.
+void NotchPanelController::pointerInside(bool inside) {
     if (inside) {
         if (collapseWork_) {
             collapseWork_->cancel();
@@ -122,6 +110,11 @@ void NotchPanelController::hoverChanged(bool inside) {
     } else if (!pinned_) {
         scheduleCollapse(kCollapseDelay);
     }
+}
+
+// A press counts as the pointer being there: after a collapse it opens the HUD again.
+void NotchPanelController::pressed() {
+    pointerInside(true);
 }
 
 void NotchPanelController::scheduleCollapse(double after) {
@@ -228,10 +221,14 @@ void NotchPanelController::mouseProbe() {
 }
 
 void NotchPanelController::panelReport() {
-    // The container is always the panel's content view, so the optional is never nil here.
-    services_.debugOut.write("panel=" + rectText(panel_->frame()) + " view=" +
-                             rectText(view_->frame()) + " bounds=" + rectText(view_->bounds()) +
-                             " window=Optional(" + rectText(container_->frame()) + ")\n");
+    // The line gives the view's place in the panel with y up from the panel's lower edge,
+    // and the panel's content area in its own space.
+    const Rect frame = panel_->frame();
+    const Rect shown = topCentred(view_->size(), frame.size());
+    const Rect fromBelow{shown.x, frame.height - shown.maxY(), shown.width, shown.height};
+    services_.debugOut.write("panel=" + rectText(frame) + " view=" + rectText(fromBelow) +
+                             " bounds=" + rectText(view_->bounds()) + " window=Optional(" +
+                             rectText(Rect{0, 0, frame.width, frame.height}) + ")\n");
 }
 
 }  // namespace lm

@@ -10,7 +10,6 @@
 #include "panel/HudControl.h"
 #include "panel/MetricsSource.h"
 #include "panel/NotchGeometry.h"
-#include "panel/TopAnchoredContainer.h"
 #include "platform/Dispatch.h"
 #include "platform/Environment.h"
 #include "platform/PanelWindow.h"
@@ -33,17 +32,20 @@ struct PanelServices {
     // Standard error: the debug lines, and the one line about a notch that does not fit.
     TextSink& debugOut;
     std::function<std::unique_ptr<MetricsSource>()> makeSampler;
-    // Makes the view with the given frame, then the hidden panel that hosts it: the panel
-    // draws the view, applies its opacity and feeds it the pointer's enter, exit and press.
-    std::function<HudParts(const Rect& viewFrame)> makeHud;
+    // Makes the view of the given size, then the hidden panel that hosts it: the panel
+    // shows the view hanging from its top edge, applies its opacity and tells its pointer
+    // handler about the pointer.
+    std::function<HudParts(Size viewSize)> makeHud;
 };
 
-// The one object behind the HUD: owns the panel, its content, the view, the sampler and
-// the sampler's queue; keeps the collapsed/expanded/pinned state and decides when values
-// are read. Main thread only, except the sampler work it puts on its own queue.
+// The one object behind the HUD: owns the panel, the view, the sampler and the sampler's
+// queue; keeps the collapsed/expanded/pinned state, hears the pointer from the panel and
+// decides when values are read. Main thread only, except the sampler work it puts on its
+// own queue.
 //
 // Always owned by a shared_ptr (see create): every deferred action holds it weakly.
 class NotchPanelController final : public HudControl,
+                                   private PanelPointerHandler,
                                    public std::enable_shared_from_this<NotchPanelController> {
   public:
     static std::shared_ptr<NotchPanelController> create(PanelServices services);
@@ -72,11 +74,12 @@ class NotchPanelController final : public HudControl,
     friend class SamplerHandOff;
     void finishConstruction();
 
-    void hoverChanged(bool inside);
+    // What the panel says about the pointer.
+    void pointerInside(bool inside) override;
+    void pressed() override;
     void scheduleCollapse(double after);
     void dropGeometry();
     void screensChanged();
-    void contentResized();
 
     void updateSampling();
     void startSampling();
@@ -95,7 +98,6 @@ class NotchPanelController final : public HudControl,
     // on, and the queue (whose worker may still be sampling) before the sampler. The panel,
     // which refers to the view, is released first by the destructor.
     std::unique_ptr<PanelWindow> panel_;
-    std::unique_ptr<TopAnchoredContainer> container_;
     std::unique_ptr<StatsView> view_;
     std::unique_ptr<MetricsSource> sampler_;
     std::unique_ptr<SerialQueue> queue_;

@@ -11,10 +11,22 @@ enum class TimingCurve {
     EaseIn,   // cubic-bezier(0.42, 0, 1, 1)
 };
 
+// Told by a panel window about the pointer on it, on the main thread, as it happens.
+class PanelPointerHandler {
+  public:
+    virtual ~PanelPointerHandler() = default;
+    // The pointer came onto the panel's content (true) or left it (false); said once per
+    // crossing, never twice the same in a row.
+    virtual void pointerInside(bool inside) = 0;
+    // The primary button went down on the panel's content.
+    virtual void pressed() = 0;
+};
+
 // A borderless panel above the top bar that never takes focus. Frames are in global
-// coordinates. The panel hosts one content view; the content is told about every size
-// change so it can place its subview (contentResized), and the panel redraws what the
-// view invalidates.
+// coordinates. The panel hosts one content view of a fixed size, hanging from its top edge
+// and centred (topCentred) whatever size the panel has, also during an animation; the pointer
+// counts as on the panel only where the view shows. The panel redraws what the view
+// invalidates.
 class PanelWindow {
   public:
     virtual ~PanelWindow() = default;
@@ -33,9 +45,9 @@ class PanelWindow {
     virtual void animate(const Rect& toFrame, double toViewAlpha, double duration,
                          TimingCurve curve, std::function<void()> completion) = 0;
 
-    // Called with the previous content size whenever the panel's size changes, also
-    // during animations, before the frame is drawn.
-    virtual void setContentResizedHandler(std::function<void(Size oldSize)> handler) = 0;
+    // Who hears about the pointer; null for nobody. Not owned: it must outlive the panel or
+    // be replaced first.
+    virtual void setPointerHandler(PanelPointerHandler* handler) = 0;
 };
 
 // The global pointer position.

@@ -1,18 +1,23 @@
 #include "platform/View.h"
 
-#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace lm {
 
-View::View(const Rect& frame) : frame_(frame) {}
+Rect topCentred(Size content, Size window) {
+    // On whole points; std::round takes a half away from zero.
+    return {std::round((window.width - content.width) * 0.5), 0, content.width, content.height};
+}
 
-void View::setFrame(const Rect& frame) {
-    if (!(frame.size() == frame_.size())) {
+View::View(Size size) : size_(size) {}
+
+void View::setSize(Size size) {
+    if (!(size == size_)) {
         needsLayout_ = true;
         needsDisplay_ = true;
     }
-    frame_ = frame;
+    size_ = size;
 }
 
 void View::addSublayer(std::shared_ptr<Layer> layer) {
@@ -30,14 +35,6 @@ void View::layoutSubtreeIfNeeded() {
 void View::setWindowBackingScale(std::optional<double> scale) {
     windowBackingScale_ = scale;
     viewDidChangeBackingProperties();
-}
-
-void View::addTrackingArea(std::shared_ptr<TrackingArea> area) {
-    trackingAreas_.push_back(std::move(area));
-}
-
-void View::removeTrackingArea(const std::shared_ptr<TrackingArea>& area) {
-    std::erase(trackingAreas_, area);
 }
 
 }  // namespace lm

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -11,34 +10,29 @@
 
 namespace lm {
 
-// A region of a view that reports the pointer entering and leaving it.
-struct TrackingArea {
-    enum Options : unsigned {
-        MouseEnteredAndExited = 0x1,
-        ActiveAlways = 0x80,
-        InVisibleRect = 0x200,  // ignores rect and follows the view's visible part
-    };
-    Rect rect;
-    unsigned options = 0;
-};
+// Where a host shows content of `content` size in a window of `window` size: hanging from
+// the window's top edge and centred across it (a half point rounds away from zero), in the
+// window's own space (origin top-left, y down). A window smaller than the content shows only
+// the middle of the content's top strip.
+Rect topCentred(Size content, Size window);
 
-// A rectangle of a window with its own space (origin top-left, y down), static content drawn
+// Content of a fixed size with its own space (origin top-left, y down): static content drawn
 // on request into a backing store that the host caches, and layers composited above that
-// content in the order they were added. A host (a window or an off-screen renderer) runs the
-// layout pass, draws the static content when needsDisplay() is set, composites the layers and
-// delivers the pointer events.
+// content in the order they were added. The host (a panel window or an off-screen renderer)
+// decides where the view shows, runs the layout pass, draws the static content when
+// needsDisplay() is set and composites the layers.
 class View {
   public:
-    explicit View(const Rect& frame);
+    explicit View(Size size);
     virtual ~View() = default;
     View(const View&) = delete;
     View& operator=(const View&) = delete;
 
-    // Frame in the superview's (or window's) space. A new size asks for layout and display.
-    Rect frame() const { return frame_; }
-    void setFrame(const Rect& frame);
-    // The view's own space: origin (0, 0), the frame's size.
-    Rect bounds() const { return {0, 0, frame_.width, frame_.height}; }
+    Size size() const { return size_; }
+    // A new size asks for layout and display.
+    void setSize(Size size);
+    // The view's own space: origin (0, 0), its size.
+    Rect bounds() const { return {0, 0, size_.width, size_.height}; }
 
     // Opacity the host applies to the whole view, static content and layers as one group.
     double alphaValue() const { return alphaValue_; }
@@ -66,34 +60,19 @@ class View {
     std::optional<double> windowBackingScale() const { return windowBackingScale_; }
     void setWindowBackingScale(std::optional<double> scale);
 
-    // Tracking areas installed on the view.
-    const std::vector<std::shared_ptr<TrackingArea>>& trackingAreas() const {
-        return trackingAreas_;
-    }
-    void addTrackingArea(std::shared_ptr<TrackingArea> area);
-    void removeTrackingArea(const std::shared_ptr<TrackingArea>& area);
-
-    // Overridable operations. The host calls draw() (null when there is no drawing context),
-    // updateTrackingAreas() when the view joins a window or its visible part changes, and the
-    // three pointer handlers.
-    virtual bool isFlipped() const { return false; }
+    // Overridable operations: the host calls draw() (null when there is no drawing context).
     virtual void layout() {}
     virtual void draw(Canvas* context) {}
     virtual void viewDidChangeBackingProperties() {}
-    virtual void updateTrackingAreas() {}
-    virtual void mouseEntered() {}
-    virtual void mouseExited() {}
-    virtual void mouseDown() {}
 
   private:
-    Rect frame_;
+    Size size_;
     double alphaValue_ = 1;
     bool wantsLayer_ = false;
     bool needsLayout_ = true;
     bool needsDisplay_ = true;
     std::optional<double> windowBackingScale_;
     std::vector<std::shared_ptr<Layer>> sublayers_;
-    std::vector<std::shared_ptr<TrackingArea>> trackingAreas_;
 };
 
 }  // namespace lm

@@ -51,9 +51,8 @@ class FakePanelWindow final : public PanelWindow {
         animations.push_back(
             {frame_, toFrame, toViewAlpha, duration, curve, std::move(completion), false, at});
     }
-    void setContentResizedHandler(std::function<void(Size)> handler) override {
-        resized_ = std::move(handler);
-    }
+    void setPointerHandler(PanelPointerHandler* handler) override { handler_ = handler; }
+    PanelPointerHandler* pointerHandler() const { return handler_; }
 
     // Ends animation i as the window system would: frame and opacity at their targets, then
     // the completion.
@@ -86,17 +85,12 @@ class FakePanelWindow final : public PanelWindow {
     int ordersOut = 0;
 
   private:
-    void moveTo(const Rect& frame) {
-        const Size old = frame_.size();
-        frame_ = frame;
-        if (!(old == frame.size()) && resized_)
-            resized_(old);
-    }
+    void moveTo(const Rect& frame) { frame_ = frame; }
 
     Rect frame_;
     View& view_;
     bool visible_ = false;
-    std::function<void(Size)> resized_;
+    PanelPointerHandler* handler_ = nullptr;
 };
 
 // The pointer where the test puts it.

@@ -28,10 +28,11 @@ void PanelFixture::make() {
         environment,
         debugOut,
         [this] { return std::make_unique<FakeMetricsSource>(samplerLog, dispatch); },
-        [this](const Rect& viewFrame) {
-            auto v = std::make_unique<StatsView>(viewFrame, std::make_shared<FakeLayerFactory>(),
+        [this](Size viewSize) {
+            auto v = std::make_unique<StatsView>(viewSize, std::make_shared<FakeLayerFactory>(),
                                                  std::make_shared<FakeTextMeasurer>());
-            auto p = std::make_unique<FakePanelWindow>(viewFrame, *v);
+            auto p =
+                std::make_unique<FakePanelWindow>(Rect{0, 0, viewSize.width, viewSize.height}, *v);
             p->clock = [this] { return dispatch.now(); };
             view = v.get();
             panel = p.get();

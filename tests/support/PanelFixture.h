@@ -33,8 +33,8 @@ class PanelFixture : public testing::Test {
     void settle() { dispatch.runUntilIdle(); }
     void advance(double seconds) { dispatch.advance(seconds); }
     std::size_t samples() const { return samplerLog->samples(); }
-    // The pointer entering (true) or leaving (false) the HUD view, as the panel reports it.
-    void hover(bool inside) { inside ? view->mouseEntered() : view->mouseExited(); }
+    // The pointer entering (true) or leaving (false) the HUD, as the panel reports it.
+    void hover(bool inside) { panel->pointerHandler()->pointerInside(inside); }
 
     FakeDispatch dispatch;
     FakeScreens screens{{notchScreen()}};

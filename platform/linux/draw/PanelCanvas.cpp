@@ -14,8 +14,7 @@ SourcePtr makeRedrawSource(std::function<bool()> needed, std::function<void()> r
 }
 
 Rect PanelCanvas::viewInPanel(const View& view, Size panelSize) {
-    const Rect f = view.frame();
-    return {f.x, panelSize.height - (f.y + f.height), f.width, f.height};
+    return topCentred(view.size(), panelSize);
 }
 
 std::uint64_t PanelCanvas::layerSignature(const View& view) const {

@@ -68,7 +68,6 @@ WaylandPanelWindow::WaylandPanelWindow(WaylandConnection& connection, WaylandScr
     Rect area;
     const WaylandOutput* output = screens_.outputFor(frame_, area);
     view_.setWindowBackingScale(output ? output->scale : 1);
-    view_.updateTrackingAreas();
 }
 
 WaylandPanelWindow::~WaylandPanelWindow() {
@@ -184,11 +183,8 @@ void WaylandPanelWindow::placeSurface() {
 }
 
 void WaylandPanelWindow::applyFrame(const Rect& frame) {
-    const Size oldSize = frame_.size();
     frame_ = frame;
     placeSurface();
-    if (!(oldSize == frame.size()) && contentResized_)
-        contentResized_(oldSize);
 }
 
 void WaylandPanelWindow::setFrame(const Rect& frame, bool display) {
@@ -326,23 +322,22 @@ void WaylandPanelWindow::pointerMoved(double x, double y) {
     if (inside == pointerInside_)
         return;
     pointerInside_ = inside;
-    if (inside)
-        view_.mouseEntered();
-    else
-        view_.mouseExited();
+    if (pointerHandler_)
+        pointerHandler_->pointerInside(inside);
 }
 
 void WaylandPanelWindow::pointerLeft() {
     pointer_.seen(outsideOf(frame_, pointer_.mouseLocation()));
     if (pointerInside_) {
         pointerInside_ = false;
-        view_.mouseExited();
+        if (pointerHandler_)
+            pointerHandler_->pointerInside(false);
     }
 }
 
 void WaylandPanelWindow::pointerPressed(std::uint32_t button) {
-    if (button == BTN_LEFT)
-        view_.mouseDown();
+    if (button == BTN_LEFT && pointerHandler_)
+        pointerHandler_->pressed();
 }
 
 }  // namespace lm

@@ -51,9 +51,7 @@ class WaylandPanelWindow final : public PanelWindow, private PointerClient {
     void orderOut() override;
     void animate(const Rect& toFrame, double toViewAlpha, double duration, TimingCurve curve,
                  std::function<void()> completion) override;
-    void setContentResizedHandler(std::function<void(Size oldSize)> handler) override {
-        contentResized_ = std::move(handler);
-    }
+    void setPointerHandler(PanelPointerHandler* handler) override { pointerHandler_ = handler; }
 
   private:
     void pointerEntered(double x, double y) override;
@@ -120,7 +118,7 @@ class WaylandPanelWindow final : public PanelWindow, private PointerClient {
     PanelCanvas canvas_;
 
     SourcePtr redrawSource_;
-    std::function<void(Size)> contentResized_;
+    PanelPointerHandler* pointerHandler_ = nullptr;
     // Last: its steps reach everything above.
     PanelAnimator animator_;
 };

@@ -79,7 +79,6 @@ XPanelWindow::XPanelWindow(XConnection& x, XScreenList& screens, MainQueue& main
         g_debug("no compositing manager: the panel is cut to the HUD's outline, without "
                 "translucency");
     view_.setWindowBackingScale(space_.scale);
-    view_.updateTrackingAreas();
 }
 
 XPanelWindow::~XPanelWindow() {
@@ -346,7 +345,6 @@ void XPanelWindow::refreshSpace() {
 }
 
 void XPanelWindow::applyFrame(const Rect& frame) {
-    const Size oldSize = frame_.size();
     frame_ = frame;
     const GlobalSpace::PixelRect px = space_.toX(frame);
     if (!(px == pixels_)) {
@@ -360,8 +358,6 @@ void XPanelWindow::applyFrame(const Rect& frame) {
             sendGeometry(hoverWindow_);
         overlay_.place(pixels_);
     }
-    if (!(oldSize == frame.size()) && contentResized_)
-        contentResized_(oldSize);
 }
 
 void XPanelWindow::sendGeometry(xcb_window_t window) {
@@ -456,7 +452,7 @@ bool XPanelWindow::onEvent(const xcb_generic_event_t* event) {
             if (e->event != window_ && e->event != hoverWindow_ && !overlay)
                 return false;
             // The pointer moving between the window and its stand-in as they trade places
-            // is no crossing of the view's edge.
+            // is no crossing of the panel's edge.
             if (e->event != inputWindow() && !overlay)
                 return true;
             const bool enter = (event->response_type & 0x7f) == XCB_ENTER_NOTIFY;
@@ -471,7 +467,7 @@ bool XPanelWindow::onEvent(const xcb_generic_event_t* event) {
             }
             grabFollower_.reset();
             // Going from one of these windows to another is a leave and an enter at once:
-            // the view is told of an exit it takes back before its collapse delay ends.
+            // the handler hears of an exit taken back before its collapse delay ends.
             (overlay ? overOverlay_ : overWindow_) = enter;
             setPointerInside(overWindow_ || overOverlay_);
             // A manager that came while the pointer was elsewhere: the pointer is at the
@@ -505,8 +501,8 @@ bool XPanelWindow::onEvent(const xcb_generic_event_t* event) {
             if (e->event != window_ && e->event != hoverWindow_ &&
                 !(overlay_.active() && e->event == overlay_.window()))
                 return false;
-            if (e->detail == XCB_BUTTON_INDEX_1)
-                view_.mouseDown();
+            if (e->detail == XCB_BUTTON_INDEX_1 && pointerHandler_)
+                pointerHandler_->pressed();
             return true;
         }
         case XCB_EXPOSE: {
@@ -528,10 +524,8 @@ void XPanelWindow::setPointerInside(bool inside) {
     if (inside == pointerInside_)
         return;
     pointerInside_ = inside;
-    if (inside)
-        view_.mouseEntered();
-    else
-        view_.mouseExited();
+    if (pointerHandler_)
+        pointerHandler_->pointerInside(inside);
 }
 
 gboolean XPanelWindow::followGrabbedPointer(gpointer data) {
@@ -559,15 +553,6 @@ std::uint64_t XPanelWindow::layerSignature() const {
     return sum;
 }
 
-namespace {
-
-Rect viewInWindow(const View& view, const Rect& windowFrame) {
-    const Rect f = view.frame();
-    return {f.x, windowFrame.height - (f.y + f.height), f.width, f.height};
-}
-
-}  // namespace
-
 bool XPanelWindow::needsRedraw() const {
     if (!mapped_)
         return false;
@@ -578,7 +563,8 @@ bool XPanelWindow::needsRedraw() const {
     if (alpha <= 0)
         return drawnAlpha_ > 0;
     return alpha != drawnAlpha_ || view_.needsLayout() || view_.needsDisplay() ||
-           !(viewInWindow(view_, frame_) == drawnViewFrame_) || layerSignature() != drawnSignature_;
+           !(topCentred(view_.size(), frame_.size()) == drawnViewFrame_) ||
+           layerSignature() != drawnSignature_;
 }
 
 void XPanelWindow::drawWhole(double alpha, const Rect& placed) {
@@ -609,8 +595,8 @@ void XPanelWindow::drawWhole(double alpha, const Rect& placed) {
 
 void XPanelWindow::cutToViewCorners(cairo_surface_t* buffer) {
     const double s = space_.scale;
-    const int width = int(std::ceil(view_.frame().width * s));
-    const int height = int(std::ceil(view_.frame().height * s));
+    const int width = int(std::ceil(view_.size().width * s));
+    const int height = int(std::ceil(view_.size().height * s));
     if (width <= 0 || height <= 0)
         return;
     if (width != viewCornersWidth_ || height != viewCornersHeight_) {
@@ -638,7 +624,7 @@ void XPanelWindow::redraw() {
         return;
     const double s = space_.scale;
     const double alpha = shownAlpha();
-    const Rect placed = viewInWindow(view_, frame_);
+    const Rect placed = topCentred(view_.size(), frame_.size());
     const int width = pixels_.width, height = pixels_.height;
     store_->setWindowSize(width, height);
 

@@ -24,10 +24,10 @@
 
 namespace lm {
 
-// An override-redirect window that hosts one view. The window is the content: the view
-// sits at its frame in the window's space (origin bottom-left, y up) and only the part of
-// it inside the window is visible, so the window's enter, leave and press events are the
-// view's tracking area. Whole frames (a new size, placement or opacity, an expose) are
+// An override-redirect window that hosts one view. The view hangs from the window's top
+// edge, centred, and only the part of it inside the window is visible, so the window's
+// enter, leave and press events are the pointer's on the view; the pointer handler hears
+// them. Whole frames (a new size, placement or opacity, an expose) are
 // drawn into a frame store kept only through an animation; between them each changed area
 // is drawn into an image of its own and only that is sent. Changes to the view are picked
 // up at the end of the main-loop pass that made them, so a burst of changes costs one
@@ -52,9 +52,7 @@ class XPanelWindow final : public PanelWindow {
     void orderOut() override;
     void animate(const Rect& toFrame, double toViewAlpha, double duration, TimingCurve curve,
                  std::function<void()> completion) override;
-    void setContentResizedHandler(std::function<void(Size oldSize)> handler) override {
-        contentResized_ = std::move(handler);
-    }
+    void setPointerHandler(PanelPointerHandler* handler) override { pointerHandler_ = handler; }
 
     xcb_window_t windowId() const { return window_; }
     xcb_window_t hoverWindowId() const { return hoverWindow_; }
@@ -77,7 +75,7 @@ class XPanelWindow final : public PanelWindow {
     bool overlapsFrame(int x, int y, int width, int height) const;
     void otherWindowStacked();
     static gboolean restackNow(gpointer self);
-    // The one window whose crossings are the view's: the stand-in while it is mapped.
+    // The one window whose crossings count: the stand-in while it is mapped.
     xcb_window_t inputWindow() const { return hoverMapped_ ? hoverWindow_ : window_; }
     // Once the compositing manager's overlay takes the pointer over the frame, ours stands
     // in there; only while a manager runs, since only then can there be one.
@@ -120,7 +118,8 @@ class XPanelWindow final : public PanelWindow {
     GlobalSpace::PixelRect pixels_{0, 0, 1, 1};
     bool mapped_ = false;
     bool hoverMapped_ = false;
-    // What the view was last told, and where the pointer is as our windows' crossings say.
+    // What the pointer handler was last told, and where the pointer is as our windows'
+    // crossings say.
     bool pointerInside_ = false;
     bool overWindow_ = false;
     bool overOverlay_ = false;
@@ -150,7 +149,7 @@ class XPanelWindow final : public PanelWindow {
     XConnection::Subscription subscription_;
     XCompositorWatch compositor_;
     XOverlayStandIn overlay_;
-    std::function<void(Size)> contentResized_;
+    PanelPointerHandler* pointerHandler_ = nullptr;
     // Last: its steps reach everything above.
     PanelAnimator animator_;
 };

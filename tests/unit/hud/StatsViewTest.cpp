@@ -25,8 +25,8 @@ constexpr double kColumnX[4] = {22, 154.5, 287, 419.5};
 
 class StatsViewTest : public ::testing::Test {
   protected:
-    std::unique_ptr<StatsView> makeView(Rect frame = {0, 0, 560, 129}) {
-        return std::make_unique<StatsView>(frame, layers, measurer);
+    std::unique_ptr<StatsView> makeView(Size size = {560, 129}) {
+        return std::make_unique<StatsView>(size, layers, measurer);
     }
     // Sublayers in the order they were added.
     std::shared_ptr<TextLayer> text(const StatsView& view, std::size_t index) {
@@ -58,14 +58,14 @@ TEST_F(StatsViewTest, ColumnsShareTheWidthAndIgnoreHeightAndNotch) {
     auto view = makeView();
     for (double notch : {37.0, 32.0, 0.0}) {
         view->setNotchHeight(notch);
-        view->setFrame({10, 20, 560, notch + 92});
+        view->setSize({560, notch + 92});
         const auto cols = view->columns();
         for (int i = 0; i < 4; ++i) {
             EXPECT_DOUBLE_EQ(cols[i].x, kColumnX[i]) << "column " << i;
             EXPECT_DOUBLE_EQ(cols[i].w, kColumnWidth) << "column " << i;
         }
     }
-    view->setFrame({0, 0, 600, 129});
+    view->setSize({600, 129});
     EXPECT_DOUBLE_EQ(view->columns()[3].x, 22 + 3 * (128.5 + 14));
 }
 
@@ -156,7 +156,7 @@ TEST_F(StatsViewTest, PanelHasSquareTopAndRoundedBottomCorners) {
         double height, radius;
     };
     for (const Case c : {Case{129, 24}, Case{40, 20}}) {
-        auto view = makeView({0, 0, 560, c.height});
+        auto view = makeView({560, c.height});
         RecordingCanvas canvas = drawn(*view);
         const auto fills = canvas.of(Kind::FillPath);
         ASSERT_EQ(fills.size(), 1u);
@@ -210,7 +210,6 @@ TEST_F(StatsViewTest, FreshViewDefaults) {
     EXPECT_FALSE(view->showsBackdrop());
     EXPECT_EQ(view->chipName(), "Apple Silicon");
     EXPECT_EQ(view->coreCount(), processorCount());
-    EXPECT_TRUE(view->isFlipped());
     EXPECT_TRUE(view->sublayers().empty());
     EXPECT_EQ(drawn(*view).of(Kind::DrawText)[4].text, std::to_string(processorCount()) + " Kerne");
 }
@@ -421,35 +420,6 @@ TEST_F(StatsViewTest, TextLayersFollowTheWindowBackingScale) {
             EXPECT_EQ(text(*view, i)->contentsScale(), scale.value_or(2)) << i;
         }
     }
-}
-
-// ---- Pointer ----
-
-TEST_F(StatsViewTest, PointerEventsReportHover) {
-    auto view = makeView();
-    std::vector<bool> reports;
-    view->setOnHoverChange([&](bool inside) { reports.push_back(inside); });
-    view->mouseEntered();
-    view->mouseDown();  // already inside: still reported
-    view->mouseExited();
-    view->mouseDown();
-    view->mouseExited();
-    EXPECT_EQ(reports, (std::vector<bool>{true, true, false, true, false}));
-
-    view->setOnHoverChange(nullptr);
-    view->mouseEntered();
-    view->mouseDown();
-    view->mouseExited();
-    EXPECT_EQ(reports.size(), 5u);
-}
-
-TEST_F(StatsViewTest, KeepsExactlyOneTrackingArea) {
-    auto view = makeView();
-    view->updateTrackingAreas();
-    view->updateTrackingAreas();
-    ASSERT_EQ(view->trackingAreas().size(), 1u);
-    EXPECT_EQ(view->trackingAreas()[0]->options, 0x281u);
-    EXPECT_EQ(view->trackingAreas()[0]->rect, Rect{});
 }
 
 TEST(GpuCaption, TheDeviceNameCutToTheColumnOrWhyThereIsNone) {

@@ -20,8 +20,8 @@ TEST_F(ControllerTest, StartsCollapsedOverTheNotchWithoutSampling) {
     EXPECT_EQ(panel->frame(), kCollapsed);
     EXPECT_EQ(view->alphaValue(), 0);
     EXPECT_EQ(view->notchHeight(), 32);
-    // The view keeps the HUD's size and hangs from the collapsed panel's top centre.
-    EXPECT_EQ(view->frame(), (Rect{-197, -86, 560, 124}));
+    // The view has the HUD's size; the panel shows the middle of its top strip.
+    EXPECT_EQ(view->size(), (Size{560, 124}));
     EXPECT_TRUE(panel->animations.empty());
     EXPECT_EQ(samples(), 0u);
     EXPECT_EQ(dispatch.liveTimerCount(), 0u);
@@ -40,11 +40,13 @@ TEST_F(ControllerTest, WithoutANotchThePanelStaysOffScreen) {
     EXPECT_FALSE(c().expanded());
 }
 
-// Plays hover events at absolute virtual times and reports when collapses started.
+// Plays what the panel says about the pointer at absolute virtual times and reports when
+// collapses started.
 TEST_F(ControllerTest, HoverTimeline) {
+    enum Kind { Leave, Enter, Press };
     struct Event {
         double at;
-        bool inside;
+        Kind kind;
     };
     struct Case {
         const char* name;
@@ -52,14 +54,25 @@ TEST_F(ControllerTest, HoverTimeline) {
         bool pinnedFirst;
         std::vector<double> collapses;
     } cases[] = {
-        {"exit then enter within the delay", {{0, true}, {0.5, false}, {0.6, true}}, false, {}},
-        {"exit, enter, exit", {{0, true}, {0.5, false}, {0.6, true}, {0.7, false}}, false, {0.92}},
+        {"exit then enter within the delay", {{0, Enter}, {0.5, Leave}, {0.6, Enter}}, false, {}},
+        {"exit, enter, exit",
+         {{0, Enter}, {0.5, Leave}, {0.6, Enter}, {0.7, Leave}},
+         false,
+         {0.92}},
         {"a second exit replaces the pending collapse",
-         {{0, true}, {0.5, false}, {0.6, false}},
+         {{0, Enter}, {0.5, Leave}, {0.6, Leave}},
          false,
          {0.82}},
-        {"plain exit", {{0, true}, {0.5, false}}, false, {0.72}},
-        {"exit while pinned", {{0, true}, {0.5, false}}, true, {}},
+        {"plain exit", {{0, Enter}, {0.5, Leave}}, false, {0.72}},
+        {"exit while pinned", {{0, Enter}, {0.5, Leave}}, true, {}},
+        {"a press within the delay keeps it open",
+         {{0, Enter}, {0.5, Leave}, {0.6, Press}},
+         false,
+         {}},
+        {"a press opens it again after a collapse",
+         {{0, Enter}, {0.5, Leave}, {1.0, Press}, {1.1, Leave}},
+         false,
+         {0.72, 1.32}},
     };
     for (const Case& cs : cases) {
         SCOPED_TRACE(cs.name);
@@ -70,7 +83,10 @@ TEST_F(ControllerTest, HoverTimeline) {
             c().setPinned(true);
         for (const Event& e : cs.events) {
             advance(start + e.at - dispatch.now());
-            hover(e.inside);
+            if (e.kind == Press)
+                panel->pointerHandler()->pressed();
+            else
+                hover(e.kind == Enter);
         }
         advance(start + 3 - dispatch.now());
         std::vector<double> collapses;
@@ -98,7 +114,7 @@ TEST_F(ControllerTest, ExpandAndCollapseAnimations) {
     EXPECT_EQ(expand.duration, 0.2);
     EXPECT_EQ(expand.curve, TimingCurve::EaseOut);
     panel->finishAll();
-    EXPECT_EQ(view->frame(), (Rect{0, 0, 560, 124}));
+    EXPECT_EQ(view->size(), (Size{560, 124}));
 
     c().hideExpanded();
     c().hideExpanded();
@@ -110,7 +126,7 @@ TEST_F(ControllerTest, ExpandAndCollapseAnimations) {
     EXPECT_EQ(collapse.curve, TimingCurve::EaseIn);
     panel->finishAll();
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_EQ(view->frame(), (Rect{-197, -86, 560, 124}));
+    EXPECT_EQ(view->size(), (Size{560, 124}));
 }
 
 TEST_F(ControllerTest, UnpinningCollapsesOnlyWithThePointerOutsideThePanel) {
@@ -270,7 +286,7 @@ TEST_F(ControllerTest, ScreenChangeMovesThePanelToTheFrameOfItsStateWithoutAnima
     screens.change({notchScreen()});
     EXPECT_EQ(panel->frameSets.back(), (FakePanelWindow::FrameSet{kExpanded, true}));
     EXPECT_EQ(panel->animations.size(), animations);
-    EXPECT_EQ(view->frame(), (Rect{0, 0, 560, 124}));
+    EXPECT_EQ(view->size(), (Size{560, 124}));
     EXPECT_EQ(view->notchHeight(), 32);
     EXPECT_EQ(view->alphaValue(), 1);
 }

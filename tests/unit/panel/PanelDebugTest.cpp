@@ -58,6 +58,22 @@ TEST_F(PanelDebugTest, PanelReportOneSecondAfterExpanding) {
               "bounds=(0.0, 0.0, 560.0, 124.0) window=Optional((0.0, 0.0, 560.0, 124.0))\n");
 }
 
+// Closed again before the report: the line gives the collapsed panel, the view's place in
+// it counted up from its lower edge, and the panel's own area.
+TEST_F(PanelDebugTest, PanelReportAfterTheHudClosedAgain) {
+    make();
+    hover(true);
+    panel->finishAll();
+    c().hideExpanded();
+    panel->finishAll();
+    debugOut.writes.clear();
+    advance(1);
+    ASSERT_EQ(debugOut.writes.size(), 2u);
+    EXPECT_EQ(debugOut.writes[1],
+              "panel=(397.0, 565.0, 166.0, 38.0) view=(-197.0, -86.0, 560.0, 124.0) "
+              "bounds=(0.0, 0.0, 560.0, 124.0) window=Optional((0.0, 0.0, 166.0, 38.0))\n");
+}
+
 class PanelDebugSwitch : public PanelFixture, public testing::WithParamInterface<const char*> {};
 
 TEST_P(PanelDebugSwitch, OnlyExactlyOneTurnsItOn) {

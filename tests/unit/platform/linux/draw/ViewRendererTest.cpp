@@ -31,7 +31,8 @@ bool covers(const Rect& outer, const Rect& inner) {
 class ViewRendererTest : public ::testing::Test {
   protected:
     ViewRendererTest()
-        : view({0, 0, 560, 129}),
+        : graphics(systemGraphics()),
+          view(Size{560, 129}, graphics.layers, graphics.measurer),
           image(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1120, 258)),
           cr(cairo_create(image.get())) {
         cairo_scale(cr.get(), 2, 2);
@@ -51,6 +52,7 @@ class ViewRendererTest : public ::testing::Test {
         return counts;
     }
 
+    Graphics graphics;
     StatsView view;
     ViewRenderer renderer;
     CairoSurface image;
