@@ -14,6 +14,9 @@ struct FakeNvmlState {
     bool initializes = true;
     std::map<unsigned, unsigned> utilizationByIndex;  // devices present and their busy %
     std::map<unsigned, std::string> nameByIndex;      // the names those devices give
+    std::map<unsigned, unsigned> temperatureByIndex;  // degrees Celsius
+    std::map<unsigned, NvmlLibrary::Memory> memoryByIndex;
+    int calls = 0;  // calls that ask a device for something (each one wakes it)
     int loads = 0;
 
     NvmlLoader loader() {
@@ -44,14 +47,33 @@ struct FakeNvmlState {
         }
 
         std::optional<std::string> deviceName(Device device) override {
+            return find(state_.nameByIndex, device);
+        }
+        std::optional<unsigned> deviceCount() override {
+            return static_cast<unsigned>(state_.utilizationByIndex.size());
+        }
+        std::optional<Memory> memoryInfo(Device device) override {
+            return find(state_.memoryByIndex, device);
+        }
+        std::optional<unsigned> temperature(Device device) override {
+            return find(state_.temperatureByIndex, device);
+        }
+        std::optional<unsigned> slowdownTemperature(Device device) override {
+            ++state_.calls;
+            return std::nullopt;
+        }
+
+      private:
+        template <typename Value>
+        std::optional<Value> find(const std::map<unsigned, Value>& values, Device device) {
+            ++state_.calls;
             const auto index = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(device) - 1);
-            const auto it = state_.nameByIndex.find(index);
-            if (it == state_.nameByIndex.end())
+            const auto it = values.find(index);
+            if (it == values.end())
                 return std::nullopt;
             return it->second;
         }
 
-      private:
         FakeNvmlState& state_;
     };
 };

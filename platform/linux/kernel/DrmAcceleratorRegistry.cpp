@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 
 #include "platform/Clock.h"
 #include "platform/linux/kernel/ProcParsers.h"
+#include "platform/linux/kernel/SysfsAttribute.h"
 
 namespace lm {
 namespace {
@@ -52,17 +52,6 @@ std::vector<std::string> cardNames(const std::string& drmDir) {
     return names;
 }
 
-std::string driverName(const std::string& cardDir) {
-    char target[PATH_MAX];
-    const std::string link = cardDir + "/device/driver";
-    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
-    if (n <= 0)
-        return {};
-    const std::string_view path(target, static_cast<std::size_t>(n));
-    const std::size_t slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 // Reading the busy counter of a runtime-suspended card wakes it up (and keeps a hybrid
 // laptop's discrete GPU awake while we poll); a suspended card is idle anyway.
 bool isSuspended(ProcFile& powerState) {
@@ -104,7 +93,8 @@ std::optional<std::string> graphicsDeviceName(const std::string& sysRoot,
                                               const NvmlLoader& loadNvml) {
     const std::string drmDir = sysRoot + "/class/drm";
     const std::vector<std::string> cards = cardNames(drmDir);
-    const std::string driver = cards.empty() ? "" : driverName(drmDir + "/" + cards.front());
+    const std::string driver =
+        cards.empty() ? "" : driverName(drmDir + "/" + cards.front() + "/device");
     // NVIDIA's own driver shows no card without its modesetting module.
     if ((cards.empty() || driver == "nvidia") && loadNvml) {
         std::unique_ptr<NvmlLibrary> nvml = loadNvml();
@@ -187,7 +177,7 @@ std::optional<DrmAcceleratorRegistry::Entry> DrmAcceleratorRegistry::openCard(
             return e;
         }
     }
-    if (driverName(cardDir) == "nvidia")
+    if (driverName(cardDir + "/device") == "nvidia")
         return openNvml(nvidiaCardsSeen++);
     return std::nullopt;
 }

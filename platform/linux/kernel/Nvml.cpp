@@ -25,6 +25,17 @@ using ShutdownFn = NvmlReturn (*)();
 using HandleByIndexFn = NvmlReturn (*)(unsigned int, void**);
 using UtilizationFn = NvmlReturn (*)(void*, NvmlUtilization*);
 using NameFn = NvmlReturn (*)(void*, char*, unsigned int);
+struct NvmlMemory {
+    unsigned long long total;
+    unsigned long long free;
+    unsigned long long used;
+};
+using CountFn = NvmlReturn (*)(unsigned int*);
+using MemoryFn = NvmlReturn (*)(void*, NvmlMemory*);
+using TemperatureFn = NvmlReturn (*)(void*, int, unsigned int*);
+using ThresholdFn = NvmlReturn (*)(void*, int, unsigned int*);
+constexpr int kTemperatureGpu = 0;                // NVML_TEMPERATURE_GPU
+constexpr int kTemperatureThresholdSlowdown = 1;  // NVML_TEMPERATURE_THRESHOLD_SLOWDOWN
 // NVML_DEVICE_NAME_V2_BUFFER_SIZE
 constexpr unsigned kNameSize = 96;
 
@@ -51,6 +62,10 @@ class DlopenNvml final : public NvmlLibrary {
         result->byIndex_ = lib->function<HandleByIndexFn>("nvmlDeviceGetHandleByIndex_v2");
         result->utilization_ = lib->function<UtilizationFn>("nvmlDeviceGetUtilizationRates");
         result->name_ = lib->function<NameFn>("nvmlDeviceGetName");
+        result->count_ = lib->function<CountFn>("nvmlDeviceGetCount_v2");
+        result->memory_ = lib->function<MemoryFn>("nvmlDeviceGetMemoryInfo");
+        result->temperature_ = lib->function<TemperatureFn>("nvmlDeviceGetTemperature");
+        result->threshold_ = lib->function<ThresholdFn>("nvmlDeviceGetTemperatureThreshold");
         if (!result->init_ || !result->shutdown_ || !result->byIndex_ || !result->utilization_) {
             g_debug("NVML not loaded: %s lacks a function the reader needs", library.c_str());
             return nullptr;
@@ -92,6 +107,36 @@ class DlopenNvml final : public NvmlLibrary {
         return std::string(name);
     }
 
+    std::optional<unsigned> deviceCount() override {
+        unsigned count = 0;
+        if (!initialized_ || !count_ || count_(&count) != kNvmlSuccess)
+            return std::nullopt;
+        return count;
+    }
+
+    std::optional<Memory> memoryInfo(Device device) override {
+        NvmlMemory m{};
+        if (!initialized_ || !memory_ || memory_(device, &m) != kNvmlSuccess)
+            return std::nullopt;
+        return Memory{m.used, m.total};
+    }
+
+    std::optional<unsigned> temperature(Device device) override {
+        unsigned celsius = 0;
+        if (!initialized_ || !temperature_ ||
+            temperature_(device, kTemperatureGpu, &celsius) != kNvmlSuccess)
+            return std::nullopt;
+        return celsius;
+    }
+
+    std::optional<unsigned> slowdownTemperature(Device device) override {
+        unsigned celsius = 0;
+        if (!initialized_ || !threshold_ ||
+            threshold_(device, kTemperatureThresholdSlowdown, &celsius) != kNvmlSuccess)
+            return std::nullopt;
+        return celsius;
+    }
+
   private:
     DlopenNvml() = default;
 
@@ -101,6 +146,10 @@ class DlopenNvml final : public NvmlLibrary {
     HandleByIndexFn byIndex_ = nullptr;
     UtilizationFn utilization_ = nullptr;
     NameFn name_ = nullptr;
+    CountFn count_ = nullptr;
+    MemoryFn memory_ = nullptr;
+    TemperatureFn temperature_ = nullptr;
+    ThresholdFn threshold_ = nullptr;
     bool initialized_ = false;
 };
 

@@ -20,6 +20,18 @@ class NvmlLibrary {
     virtual std::optional<unsigned> gpuUtilization(Device device) = 0;
     // The product name ("NVIDIA GeForce RTX 3060"); none where the library gives none.
     virtual std::optional<std::string> deviceName(Device device) { return std::nullopt; }
+
+    // What the details show of every device; none where the library gives none.
+    struct Memory {
+        unsigned long long used = 0;  // bytes
+        unsigned long long total = 0;
+    };
+    virtual std::optional<unsigned> deviceCount() { return std::nullopt; }
+    virtual std::optional<Memory> memoryInfo(Device device) { return std::nullopt; }
+    // The GPU die's temperature and the one at which the device begins to slow itself down,
+    // in degrees Celsius.
+    virtual std::optional<unsigned> temperature(Device device) { return std::nullopt; }
+    virtual std::optional<unsigned> slowdownTemperature(Device device) { return std::nullopt; }
 };
 
 // Gives the library, or none when it is not installed.
