@@ -54,8 +54,29 @@ Metrics SystemSampler::sample() {
     m.cpu = cpuUsage();
     m.gpu = gpuUsage();
     std::tie(m.ramUsed, m.ramTotal) = memoryUsage();
-    std::tie(m.down, m.up) = networkRates();
+    const std::optional<std::span<const NetworkLink>> links = counters_.networkLinks();
+    std::tie(m.down, m.up) = networkRates(links);
+    if (detailsShown_)
+        m.details = details_->sample(links, clock_.uptimeSeconds());
     return m;
+}
+
+void SystemSampler::useDetailCounters(DetailCounters& counters) {
+    detailCounters_ = &counters;
+    details_.reset();
+}
+
+void SystemSampler::showDetails(bool shown) {
+    if (shown && !detailsShown_) {
+        if (!detailCounters_) {
+            ownDetailCounters_ = makeSystemDetailCounters();
+            detailCounters_ = ownDetailCounters_.get();
+        }
+        if (!details_)
+            details_.emplace(*detailCounters_, countsAsTraffic);
+        details_->markStart();
+    }
+    detailsShown_ = shown;
 }
 
 std::optional<double> SystemSampler::cpuUsage() {

@@ -9,8 +9,10 @@
 #include <utility>
 
 #include "platform/AcceleratorRegistry.h"
-#include "platform/Log.h"
+#include "platform/DetailCounters.h"
 #include "platform/KernelCounters.h"
+#include "platform/Log.h"
+#include "sampling/DetailSampler.h"
 #include "sampling/Metrics.h"
 
 namespace lm {
@@ -35,6 +37,15 @@ class SystemSampler {
 
     // Never throws; unreadable values come back absent or 0.
     Metrics sample();
+
+    // While shown, each sample also reads the details (Metrics::details), in the same pass;
+    // while not, none of their files is read. Showing them again starts the bytes counted
+    // since then anew. The first showing opens the machine's detail readings, unless
+    // useDetailCounters gave others (which must outlive the sampler).
+    void showDetails(bool shown);
+    void useDetailCounters(DetailCounters& counters);
+    // Whether a link's traffic counts in the rates and the details.
+    static bool countsAsTraffic(const NetworkLink& link);
 
     std::int64_t cpuCount() const { return cpuCount_; }
     const std::string& chipName() const { return chipName_; }
@@ -72,7 +83,7 @@ class SystemSampler {
     void gpuSucceeded();
     AcceleratorHandle lookupAccelerator();
     std::pair<std::uint64_t, std::uint64_t> memoryUsage();
-    std::pair<double, double> networkRates();
+    std::pair<double, double> networkRates(std::optional<std::span<const NetworkLink>> links);
 
     std::unique_ptr<Owned> owned_;  // set only when the sampler made its own counters
     KernelCounters& counters_;
@@ -89,6 +100,10 @@ class SystemSampler {
     AcceleratorHandle gpuService_ = 0;
     std::int64_t gpuFailures_ = 0;
     bool gpuGiveUpNoted_ = false;
+    std::unique_ptr<DetailCounters> ownDetailCounters_;
+    DetailCounters* detailCounters_ = nullptr;
+    std::optional<DetailSampler> details_;
+    bool detailsShown_ = false;
 };
 
 }  // namespace lm

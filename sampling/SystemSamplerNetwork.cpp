@@ -20,16 +20,18 @@ bool isIgnored(std::string_view name) {
 }
 }  // namespace
 
-std::pair<double, double> SystemSampler::networkRates() {
-    const std::optional<std::span<const NetworkLink>> links = counters_.networkLinks();
+bool SystemSampler::countsAsTraffic(const NetworkLink& link) {
+    return link.up && !isIgnored(link.name());
+}
+
+std::pair<double, double> SystemSampler::networkRates(
+    std::optional<std::span<const NetworkLink>> links) {
     if (!links)
         return {0, 0};
     std::uint64_t totalIn = 0;
     std::uint64_t totalOut = 0;
     for (const NetworkLink& link : *links) {
-        if (isIgnored(link.name()))
-            continue;
-        if (!link.up)
+        if (!countsAsTraffic(link))
             continue;
         // Unsigned sums wrap modulo 2^64, which is what the totals are compared in.
         totalIn += link.receivedBytes;
