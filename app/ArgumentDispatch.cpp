@@ -49,7 +49,9 @@ ModeChoice chooseMode(const Args& args) {
         double seconds = 0;
         if (!text::parseDouble(*value, seconds))
             seconds = 5;
-        return choice(Kind::Sample, {}, seconds);
+        ModeChoice sample = choice(Kind::Sample, {}, seconds);
+        sample.details = has(args, "--details");
+        return sample;
     }
     constexpr std::pair<const char*, RemoteCommand> remotes[] = {
         {"--toggle", RemoteCommand::ToggleHud},

@@ -27,6 +27,7 @@ struct ModeChoice {
     std::string path;    // Snapshot: the output path; SetNotch: the value; MissingValue: the switch
     double seconds = 0;  // Sample: the duration
     RemoteCommand command = RemoteCommand::ToggleHud;  // Remote: what the running instance does
+    bool details = false;  // Sample: with the detail columns (--details)
 
     friend bool operator==(const ModeChoice&, const ModeChoice&) = default;
 };

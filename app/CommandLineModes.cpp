@@ -21,6 +21,7 @@ std::string usageText() {
            "Infobereich. L\u00e4uft es schon, bleibt es bei der einen Instanz.\n"
            "\n"
            "  --sample N             N Sekunden lang jede Sekunde eine Zeile Live-Werte\n"
+           "  --sample N --details   dazu Temperaturen, alle GPUs, Kerne, Swap, Speicherdruck\n"
            "  --bench                mittlere Dauer einer Messung\n"
            "  --snapshot DATEI.png   das HUD mit festen Vorf\u00fchrwerten als PNG (ohne Display)\n"
            "  --login-status         Stand des Autostart-Eintrags\n"

@@ -12,7 +12,7 @@ namespace lm {
 [[noreturn]] void runSnapshot(const std::string& path, const System& system);
 [[noreturn]] void runLoginItemCheck(bool registerItem, const System& system);
 [[noreturn]] void runBench(const System& system);
-[[noreturn]] void runSample(double seconds, const System& system);
+[[noreturn]] void runSample(double seconds, bool details, const System& system);
 [[noreturn]] void runHelp(const System& system);
 [[noreturn]] void runVersion(const System& system);
 [[noreturn]] void runMissingValue(const std::string& flag, const System& system);

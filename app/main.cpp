@@ -36,6 +36,7 @@ lm::System linuxSystem() {
         .sendRemote = lm::sendRemoteCommand,
         .loginService = lm::makeLoginService,
         .executablePath = lm::mainBundlePath,
+        .detailCounters = lm::makeSystemDetailCounters,
     };
 }
 
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
         case lm::ModeChoice::Kind::Bench:
             lm::runBench(system);
         case lm::ModeChoice::Kind::Sample:
-            lm::runSample(choice.seconds, system);
+            lm::runSample(choice.seconds, choice.details, system);
         case lm::ModeChoice::Kind::Remote:
             lm::runRemote(choice.command, system);
         case lm::ModeChoice::Kind::SetNotch:

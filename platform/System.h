@@ -8,6 +8,7 @@
 #include "platform/Application.h"
 #include "platform/Bitmap.h"
 #include "platform/Clock.h"
+#include "platform/DetailCounters.h"
 #include "platform/Environment.h"
 #include "platform/Files.h"
 #include "platform/Layers.h"
@@ -42,6 +43,8 @@ struct System {
     std::unique_ptr<LoginService> (*loginService)(const LoginEntry&);
     // The absolute path of the running executable.
     std::string (*executablePath)();
+    // The readings behind the details; nothing is opened before their first use.
+    std::unique_ptr<DetailCounters> (*detailCounters)();
 };
 
 }  // namespace lm

@@ -67,11 +67,10 @@ void SystemSampler::useDetailCounters(DetailCounters& counters) {
 }
 
 void SystemSampler::showDetails(bool shown) {
+    // Without detail readings there are no details to show.
+    if (!detailCounters_)
+        shown = false;
     if (shown && !detailsShown_) {
-        if (!detailCounters_) {
-            ownDetailCounters_ = makeSystemDetailCounters();
-            detailCounters_ = ownDetailCounters_.get();
-        }
         if (!details_)
             details_.emplace(*detailCounters_, countsAsTraffic);
         details_->markStart();

@@ -40,8 +40,8 @@ class SystemSampler {
 
     // While shown, each sample also reads the details (Metrics::details), in the same pass;
     // while not, none of their files is read. Showing them again starts the bytes counted
-    // since then anew. The first showing opens the machine's detail readings, unless
-    // useDetailCounters gave others (which must outlive the sampler).
+    // since then anew. They come from the readings useDetailCounters gave (which must
+    // outlive the sampler); without any, nothing is shown.
     void showDetails(bool shown);
     void useDetailCounters(DetailCounters& counters);
     // Whether a link's traffic counts in the rates and the details.
@@ -100,7 +100,6 @@ class SystemSampler {
     AcceleratorHandle gpuService_ = 0;
     std::int64_t gpuFailures_ = 0;
     bool gpuGiveUpNoted_ = false;
-    std::unique_ptr<DetailCounters> ownDetailCounters_;
     DetailCounters* detailCounters_ = nullptr;
     std::optional<DetailSampler> details_;
     bool detailsShown_ = false;

@@ -14,6 +14,12 @@ ModeChoice mode(Kind kind, std::string path = {}, double seconds = 0,
     return {kind, std::move(path), seconds, command};
 }
 
+ModeChoice sampleWithDetails(double seconds) {
+    ModeChoice choice = mode(Kind::Sample, "", seconds);
+    choice.details = true;
+    return choice;
+}
+
 struct DispatchCase {
     const char* name;
     std::vector<std::string> args;
@@ -62,6 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{
             "sampleFirstOccurrence", {"--sample", "2", "--sample", "7"}, mode(Kind::Sample, "", 2)},
         DispatchCase{"sampleLast", {"--sample"}, mode(Kind::MissingValue, "--sample", 0)},
+        DispatchCase{"sampleDetails", {"--sample", "2", "--details"}, sampleWithDetails(2)},
+        DispatchCase{"detailsFirst", {"--details", "--sample", "3"}, sampleWithDetails(3)},
+        DispatchCase{"detailsIsNoSampleValue", {"--sample", "--details"}, sampleWithDetails(5)},
+        DispatchCase{"detailsAlone", {"--details"}, mode(Kind::Application)},
+        DispatchCase{"detailsOnlyWithSample", {"--bench", "--details"}, mode(Kind::Bench)},
         DispatchCase{"sampleLastAfterAValue", {"--snapshot", "--sample"}, mode(Kind::Snapshot, "--sample", 0)},
         DispatchCase{"help", {"--help"}, mode(Kind::Help)},
         DispatchCase{"helpBeatsEveryMode", {"--snapshot", "a.png", "--version", "--help"}, mode(Kind::Help)},

@@ -5,6 +5,7 @@
 
 #include "app/SampleMode.h"
 #include "sampling/NumberText.h"
+#include "support/FakeDetailCounters.h"
 #include "support/FakeEnvironment.h"
 #include "support/SamplerFixture.h"
 
@@ -84,6 +85,83 @@ TEST(SampleMode, TableRows) {
               "1,0s  25,0%    \u2013    1,0/8,0 GB   2,0 KB/s   0,0 B/s   0,00 ms\n"
               "2,0s  25,0%    \u2013    1,0/8,0 GB   2,0 KB/s   0,0 B/s   0,00 ms\n");
     EXPECT_EQ(sleeps, 3) << "a sleep after every row, the last included";
+}
+
+TEST(SampleMode, DetailColumns) {
+    const GpuDetail amd{"amdgpu", false, 0.5, Marked<double>{96, true}, 1536ull << 20, 8ull << 30};
+    const GpuDetail asleep{"nvidia", true, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    const GpuDetail intel{"i915", false, 0.25, std::nullopt, std::nullopt, std::nullopt};
+    std::vector<double> manyCores(256, 0.0);
+    for (std::size_t i = 248; i < 256; ++i)
+        manyCores[i] = 1.0;  // the last group of eight is busy
+    struct Case {
+        const char* what;
+        Details d;
+        const char* columns;
+    } cases[] = {
+        {"nothing known", Details{},
+         "     \u2013        \u2013        \u2013            \u2013         \u2013       "
+         "\u2013 0,0 B             \u2013"},
+        {"everything, critical marks and other devices",
+         Details{{0.0, 0.5, 1.0},
+                 Marked<double>{52.0, false},
+                 {asleep, amd, intel},
+                 1,
+                 512ull << 20,
+                 Marked<double>{12.5, true},
+                 "wlan0",
+                 1536,
+                 512},
+         "     52,0\u00B0C   96,0\u00B0C!  1,5/8,0 GB   0,5 GB    12,5%!  wlan0 2,0 KB        "
+         "\u2581\u2585\u2588  nvidia schl\u00E4ft  i915 25,0%"},
+        {"256 processors in 32 groups", Details{manyCores},
+         "     \u2013        \u2013        \u2013            \u2013         \u2013       "
+         "\u2013 0,0 B             "
+         "\u2581\u2581\u2581\u2581\u2581\u2581\u2581\u2581\u2581\u2581\u2581\u2581\u2581\u2581"
+         "\u2581\u2581"
+         "\u2581\u2581\u2581\u2581\u2581\u2581\u2581\u2581\u2581\u2581\u2581\u2581\u2581\u2581"
+         "\u2581\u2588"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(detailColumns(c.d), c.columns) << c.what;
+}
+
+// With --details the header and every row carry the detail columns; the detail readings
+// are made only then (the plain table is the test above, byte for byte).
+TEST(SampleMode, TableWithDetails) {
+    SamplerFixture f;
+    test::FakeDetailCounters details;
+    details.cpuTemperature = Temperature{45, 95};
+    details.pressure = 0.5;
+    details.swapUsed = 0;
+    f.counters.links = {FakeKernelCounters::link("eth0", true, 0, 0)};
+    SystemSampler& s = f.make();
+    s.useDetailCounters(details);
+
+    test::CapturingTextSink plain;
+    EXPECT_EQ(writeSampleTable(
+                  1, s, f.clock, [&](double d) { f.clock.advance(d); }, plain),
+              0);
+    EXPECT_EQ(details.reads, 0);
+
+    test::CapturingTextSink out;
+    EXPECT_EQ(writeSampleTable(
+                  2, s, f.clock,
+                  [&](double d) {
+                      f.clock.advance(d);
+                      f.counters.links[0].receivedBytes += 2048;
+                  },
+                  out, true),
+              0);
+    const std::string text = out.text();
+    EXPECT_NE(text.find(std::string(kSampleHeader) + std::string(kDetailHeader) + "\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("0,00 ms     45,0\u00B0C   \u2013        \u2013            0,0 GB    "
+                        "0,5%    eth0 2,0 KB"),
+              std::string::npos)
+        << text;
+    EXPECT_GT(details.reads, 0);
 }
 
 TEST(SampleMode, RowCountForDurations) {
