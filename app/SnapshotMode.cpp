@@ -48,8 +48,8 @@ int snapshot(const std::string& path, SnapshotPlatform& platform, TextSink& out,
     if (!png) {
         return 1;
     }
-    if (std::optional<std::string> failure = platform.files.write(path, *png)) {
-        err.write("snapshot: " + *failure + "\n");
+    if (const Result<> written = platform.files.write(path, *png); !written) {
+        err.write("snapshot: " + written.error() + "\n");
         return 1;
     }
     // Written to standard output itself, the image is followed by nothing: the line goes

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
+
+#include "platform/Result.h"
 
 namespace lm {
 
@@ -14,10 +15,9 @@ class FileWriter {
     // Puts the bytes at the path (relative to the current directory unless absolute). A
     // regular file there is replaced only once the new one is complete, keeping its mode
     // and owner; a device, a pipe, a symbolic link or a hard-linked file is written where it
-    // is and stays what it was. A read-only file is refused. Returns a description of what
-    // went wrong (naming the path and the system's reason), or nothing on success.
-    virtual std::optional<std::string> write(const std::string& path,
-                                             std::span<const std::uint8_t> bytes) = 0;
+    // is and stays what it was. A read-only file is refused. A failure names the path and
+    // the system's reason.
+    virtual Result<> write(const std::string& path, std::span<const std::uint8_t> bytes) = 0;
     // Whether the path names the file this process's standard output goes to (/dev/stdout,
     // or the file or pipe it was redirected to), where a line printed after the bytes would
     // end up inside them.

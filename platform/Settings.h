@@ -6,21 +6,23 @@
 #include <string>
 
 #include "platform/Environment.h"
+#include "platform/Result.h"
 
 namespace lm {
 
 // The application's persisted defaults. An unreadable or corrupt store reads as empty; a
-// save writes the whole store atomically and reports whether it worked.
+// save writes the whole store atomically, and a failed one says why
+// ("Einstellung nicht gespeichert: ...").
 class Settings {
   public:
     virtual ~Settings() = default;
     virtual std::optional<bool> boolForKey(const std::string& key) const = 0;
-    virtual bool setBool(const std::string& key, bool value) = 0;
+    virtual Result<> setBool(const std::string& key, bool value) = 0;
 
     virtual std::optional<std::string> stringForKey(const std::string& key) const = 0;
-    virtual bool setString(const std::string& key, const std::string& value) = 0;
+    virtual Result<> setString(const std::string& key, const std::string& value) = 0;
     // Removing a key that is not there succeeds.
-    virtual bool removeKey(const std::string& key) = 0;
+    virtual Result<> removeKey(const std::string& key) = 0;
 
     // Called on the main loop after the store changed on disk, by this process or another.
     // One handler; an empty function removes it (and stops watching).

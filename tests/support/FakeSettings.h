@@ -17,10 +17,10 @@ class FakeSettings final : public Settings {
             return std::nullopt;
         return it->second;
     }
-    bool setBool(const std::string& key, bool value) override {
+    Result<> setBool(const std::string& key, bool value) override {
         values[key] = value;
         ++saves;
-        return saveWorks;
+        return saved();
     }
     std::optional<std::string> stringForKey(const std::string& key) const override {
         auto it = strings.find(key);
@@ -28,17 +28,17 @@ class FakeSettings final : public Settings {
             return std::nullopt;
         return it->second;
     }
-    bool setString(const std::string& key, const std::string& value) override {
+    Result<> setString(const std::string& key, const std::string& value) override {
         ++saves;
         if (saveWorks)
             strings[key] = value;
-        return saveWorks;
+        return saved();
     }
-    bool removeKey(const std::string& key) override {
+    Result<> removeKey(const std::string& key) override {
         ++saves;
         if (saveWorks)
             strings.erase(key);
-        return saveWorks;
+        return saved();
     }
     void setChangedHandler(std::function<void()> handler) override {
         changed = std::move(handler);
@@ -55,6 +55,13 @@ class FakeSettings final : public Settings {
     std::function<void()> changed;
     int saves = 0;
     bool saveWorks = true;
+
+  private:
+    Result<> saved() const {
+        if (saveWorks)
+            return {};
+        return Error{"Einstellung nicht gespeichert: settings.ini: Keine Berechtigung"};
+    }
 };
 
 }  // namespace lm::test

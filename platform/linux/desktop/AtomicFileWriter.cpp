@@ -15,8 +15,8 @@ namespace lm {
 namespace {
 
 
-std::string describe(const std::string& path, int error) {
-    return path + ": " + systemErrorText(error);
+Error describe(const std::string& path, int error) {
+    return Error{path + ": " + systemErrorText(error)};
 }
 
 bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
@@ -48,8 +48,7 @@ class AtomicFileWriter : public FileWriter {
                named.st_dev == out.st_dev && named.st_ino == out.st_ino;
     }
 
-    std::optional<std::string> write(const std::string& path,
-                                     std::span<const std::uint8_t> bytes) override {
+    Result<> write(const std::string& path, std::span<const std::uint8_t> bytes) override {
         if (path.empty()) {
             return describe(path, ENOENT);
         }
@@ -80,8 +79,7 @@ class AtomicFileWriter : public FileWriter {
     }
 
   private:
-    static std::optional<std::string> overwrite(const std::string& path,
-                                                std::span<const std::uint8_t> bytes) {
+    static Result<> overwrite(const std::string& path, std::span<const std::uint8_t> bytes) {
         // No O_NONBLOCK: a FIFO waits for its reader, as with any program writing to one.
         UniqueFd file(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC | O_NOCTTY,
                              0666));
@@ -95,13 +93,12 @@ class AtomicFileWriter : public FileWriter {
         if (::fsync(file.get()) != 0 && errno != EINVAL && errno != EROFS) {
             return describe(path, errno);
         }
-        return std::nullopt;
+        return {};
     }
 
     // existing: the regular file that is replaced, or null for a new name.
-    static std::optional<std::string> replace(const std::string& path,
-                                              std::span<const std::uint8_t> bytes,
-                                              const struct stat* existing) {
+    static Result<> replace(const std::string& path, std::span<const std::uint8_t> bytes,
+                            const struct stat* existing) {
         const std::size_t slash = path.rfind('/');
         const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
         const std::string prefix = slash == std::string::npos ? "" : dir;
@@ -153,7 +150,7 @@ class AtomicFileWriter : public FileWriter {
         if (directory) {
             ::fsync(directory.get());
         }
-        return std::nullopt;
+        return {};
     }
 };
 

@@ -33,14 +33,14 @@ KeyFilePtr parse(const std::string& text) {
 
 }  // namespace
 
-KeyFileSettings::KeyFileSettings(std::string configRoot, TextSink& diagnostics)
+KeyFileSettings::KeyFileSettings(std::string configRoot, Log& log)
     : directory_(std::move(configRoot) + "/ledgemeter"),
       file_(directory_ + "/settings.ini"),
-      diagnostics_(diagnostics) {}
+      log_(log) {}
 
 void KeyFileSettings::tell(const std::string& line) const {
     if (told_.insert(line).second)
-        diagnostics_.write("ledgemeter: " + line + "\n");
+        log_.warning(line);
 }
 
 KeyFileSettings::~KeyFileSettings() {
@@ -80,54 +80,55 @@ std::optional<std::string> KeyFileSettings::stringForKey(const std::string& key)
     return std::string(value.get());
 }
 
-bool KeyFileSettings::setBool(const std::string& key, bool value) {
+Result<> KeyFileSettings::setBool(const std::string& key, bool value) {
     return update([&](GKeyFile* file) {
         g_key_file_set_boolean(file, kGroup, key.c_str(), value ? TRUE : FALSE);
         return true;
     });
 }
 
-bool KeyFileSettings::setString(const std::string& key, const std::string& value) {
+Result<> KeyFileSettings::setString(const std::string& key, const std::string& value) {
     return update([&](GKeyFile* file) {
         g_key_file_set_string(file, kGroup, key.c_str(), value.c_str());
         return true;
     });
 }
 
-bool KeyFileSettings::removeKey(const std::string& key) {
+Result<> KeyFileSettings::removeKey(const std::string& key) {
     // A file that cannot be read may hold the key: that is no success.
     return update([&](GKeyFile* file) {
         return g_key_file_remove_key(file, kGroup, key.c_str(), nullptr) != FALSE;
     });
 }
 
-bool KeyFileSettings::update(const std::function<bool(GKeyFile*)>& change) {
+Result<> KeyFileSettings::update(const std::function<bool(GKeyFile*)>& change) {
+    // Told here, once, as well as returned: the caller may have nobody to tell it to (a
+    // menu action).
+    auto notSaved = [this](const std::string& reason) {
+        Error error{"Einstellung nicht gespeichert: " + reason};
+        tell(error.message);
+        return error;
+    };
     const ConfigText contents = readConfigFile(file_);
     // What could not be read may hold anything; it is left as it is.
-    if (contents.status == ConfigText::Status::unreadable) {
-        tell("Einstellung nicht gespeichert: " + contents.reason);
-        return false;
-    }
+    if (contents.status == ConfigText::Status::unreadable)
+        return notSaved(contents.reason);
     KeyFilePtr file =
         contents.status == ConfigText::Status::read ? parse(contents.text) : nullptr;
     // A corrupt or oversized file is replaced rather than kept forever unusable.
     if (!file)
         file.reset(g_key_file_new());
     if (!change(file.get()))
-        return true;
-    if (g_mkdir_with_parents(directory_.c_str(), 0700) != 0) {
-        tell("Einstellung nicht gespeichert: " + directory_ + ": " + systemErrorText(errno));
-        return false;
-    }
+        return {};
+    if (g_mkdir_with_parents(directory_.c_str(), 0700) != 0)
+        return notSaved(directory_ + ": " + systemErrorText(errno));
     gsize length = 0;
     GCharPtr data(g_key_file_to_data(file.get(), &length, nullptr));
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.get());
-    if (std::optional<std::string> failure =
-            systemFileWriter()->write(file_, std::span(bytes, length))) {
-        tell("Einstellung nicht gespeichert: " + *failure);
-        return false;
-    }
-    return true;
+    if (const Result<> written = systemFileWriter()->write(file_, std::span(bytes, length));
+        !written)
+        return notSaved(written.error());
+    return {};
 }
 
 void KeyFileSettings::setChangedHandler(std::function<void()> handler) {

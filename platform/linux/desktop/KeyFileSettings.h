@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Environment.h"
+#include "platform/Log.h"
 #include "platform/Settings.h"
 #include "platform/linux/GLibHandles.h"
 #include "platform/linux/desktop/FileWatch.h"
@@ -19,17 +20,17 @@ namespace lm {
 // be read (not a regular file, no permission) is never replaced.
 class KeyFileSettings final : public Settings {
   public:
-    // Why a setting could not be read or saved is said on `diagnostics`, each reason once.
-    explicit KeyFileSettings(std::string configRoot, TextSink& diagnostics = standardError());
+    // Why a setting could not be read or saved is a warning in `log`, each reason once.
+    explicit KeyFileSettings(std::string configRoot, Log& log = systemLog());
     ~KeyFileSettings() override;
     KeyFileSettings(const KeyFileSettings&) = delete;
     KeyFileSettings& operator=(const KeyFileSettings&) = delete;
 
     std::optional<bool> boolForKey(const std::string& key) const override;
-    bool setBool(const std::string& key, bool value) override;
+    Result<> setBool(const std::string& key, bool value) override;
     std::optional<std::string> stringForKey(const std::string& key) const override;
-    bool setString(const std::string& key, const std::string& value) override;
-    bool removeKey(const std::string& key) override;
+    Result<> setString(const std::string& key, const std::string& value) override;
+    Result<> removeKey(const std::string& key) override;
     // Watches the file's folder, which holds nothing else, so nothing wakes while nothing
     // changes; a save by anyone (a rename onto the file), a removal or a creation is told,
     // also after the folder was removed or moved away and came back.
@@ -38,17 +39,18 @@ class KeyFileSettings final : public Settings {
     const std::string& filePath() const { return file_; }
 
   private:
-    // Applies `change` to the stored keys and saves them; false when nothing needs saving.
-    bool update(const std::function<bool(GKeyFile*)>& change);
+    // Applies `change` to the stored keys and saves them; `change` returns false when
+    // nothing needs saving.
+    Result<> update(const std::function<bool(GKeyFile*)>& change);
     // The stored keys; null when the file is missing or is no key file.
     KeyFilePtr read() const;
-    // The one way problems with the file are told: a line on the diagnostics sink, each
-    // distinct reason once per run, so a toggle that keeps failing does not repeat itself.
+    // The one way problems with the file are told: a warning, each distinct reason once
+    // per run, so a toggle that keeps failing does not repeat itself.
     void tell(const std::string& line) const;
 
     std::string directory_;
     std::string file_;
-    TextSink& diagnostics_;
+    Log& log_;
     mutable std::set<std::string> told_;
     std::function<void()> changed_;
     std::unique_ptr<FileWatch> watch_;

@@ -104,10 +104,7 @@ Result<> XdgAutostart::registerApp() {
     // Written to a temporary file and renamed over the entry: never half an entry. The
     // writer names the reason in German, where GLib's own message follows the locale.
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.get());
-    if (std::optional<std::string> failure =
-            systemFileWriter()->write(entryPath(), std::span(bytes, length)))
-        return Error{*failure};
-    return {};
+    return systemFileWriter()->write(entryPath(), std::span(bytes, length));
 }
 
 Result<> XdgAutostart::unregisterApp() {

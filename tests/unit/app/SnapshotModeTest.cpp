@@ -163,13 +163,12 @@ struct FakeFiles : FileWriter {
     bool isStandardOutput(const std::string& path) const override {
         return path == standardOutput;
     }
-    std::optional<std::string> write(const std::string& path,
-                                     std::span<const std::uint8_t> bytes) override {
+    Result<> write(const std::string& path, std::span<const std::uint8_t> bytes) override {
         if (failure) {
-            return failure;
+            return Error{*failure};
         }
         written.push_back(path + " " + std::to_string(bytes.size()));
-        return std::nullopt;
+        return {};
     }
 };
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Files.h"
+#include "support/ResultFailure.h"
 #include "support/TempDir.h"
 
 // Every fsync and rename of this test program passes here on its way to the C library's, so
@@ -47,6 +48,7 @@ extern "C" int rename(const char* from, const char* to) noexcept {
 namespace lm {
 namespace {
 
+using test::failureOf;
 using test::readFile;
 using test::TempDir;
 
@@ -63,7 +65,7 @@ class AtomicFileWriterTest : public ::testing::Test {
 TEST_F(AtomicFileWriterTest, ReplacesAnExistingFileWholeAndLeavesNoTemporary) {
     const std::string path = dir.file("hud.png");
     std::ofstream(path) << "an older and longer content that must disappear entirely";
-    EXPECT_EQ(writer->write(path, bytes("new")), std::nullopt);
+    EXPECT_EQ(failureOf(writer->write(path, bytes("new"))), std::nullopt);
     EXPECT_EQ(readFile(path), "new");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"hud.png"});
 }
@@ -75,11 +77,11 @@ TEST_F(AtomicFileWriterTest, NewFilesGetTheUsualPermissionsReplacedOnesKeepTheir
     };
     const mode_t previous = ::umask(022);
     const std::string fresh = dir.file("fresh.png");
-    EXPECT_EQ(writer->write(fresh, bytes("x")), std::nullopt);
+    EXPECT_EQ(failureOf(writer->write(fresh, bytes("x"))), std::nullopt);
     const std::string kept = dir.file("kept.png");
     std::ofstream(kept) << "old";
     ::chmod(kept.c_str(), 0640);
-    EXPECT_EQ(writer->write(kept, bytes("new")), std::nullopt);
+    EXPECT_EQ(failureOf(writer->write(kept, bytes("new"))), std::nullopt);
     ::umask(previous);
     EXPECT_EQ(mode(fresh), 0644u);
     EXPECT_EQ(mode(kept), 0640u);
@@ -98,7 +100,7 @@ TEST_F(AtomicFileWriterTest, FailuresNameThePathAndTheReasonAndLeaveNothingBehin
         {"", "Datei oder Verzeichnis nicht gefunden"},
     };
     for (const Case& c : cases) {
-        const std::optional<std::string> failure = writer->write(c.path, bytes("png"));
+        const std::optional<std::string> failure = failureOf(writer->write(c.path, bytes("png")));
         ASSERT_TRUE(failure.has_value()) << c.path;
         EXPECT_EQ(*failure, c.path + ": " + c.reason);
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"taken"}) << c.path;
@@ -283,7 +285,7 @@ TEST_F(AtomicFileWriterTest, EveryKindOfPathGetsTheBytesAndStaysWhatItWas) {
         SCOPED_TRACE(kind.name);
         TempDir each;
         const std::string path = kind.setUp(each);
-        const std::optional<std::string> failure = writer->write(path, bytes("png"));
+        const std::optional<std::string> failure = failureOf(writer->write(path, bytes("png")));
         if (kind.reason) {
             EXPECT_EQ(failure, path + ": " + *kind.reason);
         } else {
@@ -300,7 +302,7 @@ TEST_F(AtomicFileWriterTest, AReplacedFileKeepsItsOwner) {
     if (::chown(path.c_str(), 4321, 4321) != 0) {
         GTEST_SKIP() << "only root can give a file away";
     }
-    EXPECT_EQ(writer->write(path, bytes("png")), std::nullopt);
+    EXPECT_EQ(failureOf(writer->write(path, bytes("png"))), std::nullopt);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 4321u);
@@ -311,7 +313,8 @@ TEST_F(AtomicFileWriterTest, AReplacedFileKeepsItsOwner) {
 TEST_F(AtomicFileWriterTest, RelativePathIsTakenFromTheCurrentDirectory) {
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    const std::optional<std::string> failure = writer->write("relative.png", bytes("rel"));
+    const std::optional<std::string> failure =
+        failureOf(writer->write("relative.png", bytes("rel")));
     std::filesystem::current_path(previous);
     EXPECT_EQ(failure, std::nullopt);
     EXPECT_EQ(readFile(dir.file("relative.png")), "rel");
@@ -355,7 +358,7 @@ TEST_F(AtomicFileWriterTest, AWriteCutShortLeavesTheOldFileWholeAndNoTemporary) 
     {
         FileSizeLimit limit(4096);
         ASSERT_TRUE(limit.active());
-        failure = writer->write(path, bytes(larger));
+        failure = failureOf(writer->write(path, bytes(larger)));
     }
     EXPECT_EQ(failure, path + ": Die Datei ist zu gro\u00df");
     EXPECT_EQ(readFile(path), kSettings);
@@ -370,7 +373,7 @@ TEST_F(AtomicFileWriterTest, AReplacedFileIsANewFileAndTheOldOneStaysWhole) {
     const ino_t before = inodeOf(path);
     const int reader = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(reader, 0);
-    EXPECT_EQ(writer->write(path, bytes("[ledgemeter]\n")), std::nullopt);
+    EXPECT_EQ(failureOf(writer->write(path, bytes("[ledgemeter]\n"))), std::nullopt);
     EXPECT_NE(inodeOf(path), before);
     std::string old(kSettings.size() + 1, '\0');
     const ssize_t n = ::pread(reader, old.data(), old.size(), 0);
@@ -390,7 +393,8 @@ TEST_F(AtomicFileWriterTest, TheNewContentsReachTheDiskBeforeTheyTakeTheName) {
             std::ofstream(path) << kSettings;
         std::vector<std::string> calls;
         gFileCalls = &calls;
-        const std::optional<std::string> failure = writer->write(path, bytes("[ledgemeter]\n"));
+        const std::optional<std::string> failure =
+            failureOf(writer->write(path, bytes("[ledgemeter]\n")));
         gFileCalls = nullptr;
         EXPECT_EQ(failure, std::nullopt);
         ASSERT_EQ(calls.size(), 3u) << ::testing::PrintToString(calls);

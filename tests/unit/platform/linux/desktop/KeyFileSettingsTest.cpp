@@ -11,6 +11,8 @@
 
 #include "platform/linux/desktop/KeyFileSettings.h"
 #include "support/FakeEnvironment.h"
+#include "support/FakeLog.h"
+#include "support/ResultFailure.h"
 
 namespace lm {
 namespace {
@@ -211,15 +213,15 @@ TEST(KeyFileSettings, FilesAbove64KBAreCorruptAndReplacedOnSave) {
     for (const Case& c : {Case{64 * 1024, true}, Case{64 * 1024 + 1, std::nullopt}}) {
         TempRoot root;
         root.write(paddedTo(c.size));
-        test::CapturingTextSink diagnostics;
-        KeyFileSettings settings(root.path.string(), diagnostics);
+        test::FakeLog log;
+        KeyFileSettings settings(root.path.string(), log);
         EXPECT_EQ(settings.boolForKey("menuBarReadout"), c.read) << c.size;
-        EXPECT_EQ(diagnostics.writes.size(), c.read ? 0u : 1u) << c.size;
+        EXPECT_EQ(log.warnings.size(), c.read ? 0u : 1u) << c.size;
     }
     TempRoot root;
     root.write(paddedTo(10 * 1024 * 1024));
-    test::CapturingTextSink diagnostics;
-    KeyFileSettings settings(root.path.string(), diagnostics);
+    test::FakeLog log;
+    KeyFileSettings settings(root.path.string(), log);
     ASSERT_TRUE(settings.setBool("menuBarReadout", false));
     EXPECT_EQ(settings.boolForKey("menuBarReadout"), false);
     EXPECT_LT(fs::file_size(settings.filePath()), 100u);
@@ -231,17 +233,19 @@ TEST(KeyFileSettings, AFifoIsRefusedWithoutWaitingAndNeverReplaced) {
     fs::create_directories(root.path / "ledgemeter");
     const fs::path fifo = root.path / "ledgemeter" / "settings.ini";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    test::CapturingTextSink diagnostics;
-    KeyFileSettings settings(root.path.string(), diagnostics);
+    test::FakeLog log;
+    KeyFileSettings settings(root.path.string(), log);
     EXPECT_EQ(settings.boolForKey("menuBarReadout"), std::nullopt);
-    EXPECT_FALSE(settings.setBool("menuBarReadout", true));
+    const std::string notSaved =
+        "Einstellung nicht gespeichert: " + fifo.string() + ": keine regul\u00e4re Datei";
+    EXPECT_EQ(test::failureOf(settings.setBool("menuBarReadout", true)), notSaved);
     // What cannot be read may hold the key: removing it is no success either.
-    EXPECT_FALSE(settings.removeKey("notch"));
+    EXPECT_EQ(test::failureOf(settings.removeKey("notch")), notSaved);
     EXPECT_TRUE(fs::is_fifo(fifo));
-    EXPECT_EQ(diagnostics.writes,
+    EXPECT_EQ(log.warnings,
               (std::vector<std::string>{
-                  "ledgemeter: Einstellungen \u00fcbergangen: " + fifo.string() + ": keine regul\u00e4re Datei\n",
-                  "ledgemeter: Einstellung nicht gespeichert: " + fifo.string() + ": keine regul\u00e4re Datei\n"}));
+                  "Einstellungen \u00fcbergangen: " + fifo.string() + ": keine regul\u00e4re Datei",
+                  notSaved}));
 }
 
 // A dotfiles setup links the settings into a repository; a save must keep the link.
@@ -265,24 +269,25 @@ TEST(KeyFileSettings, ASymlinkedFileIsWrittenThroughTheLink) {
 TEST(KeyFileSettings, AFailedSaveIsToldOnce) {
     TempRoot root;
     fs::create_directories(root.path / "ledgemeter" / "settings.ini");
-    test::CapturingTextSink diagnostics;
-    KeyFileSettings settings(root.path.string(), diagnostics);
+    test::FakeLog log;
+    KeyFileSettings settings(root.path.string(), log);
+    const std::string notSaved =
+        "Einstellung nicht gespeichert: " + settings.filePath() + ": keine regul\u00e4re Datei";
+    // Every failed save says why to its caller; the log hears it once.
     for (bool value : {true, false, true})
-        EXPECT_FALSE(settings.setBool("menuBarReadout", value));
-    ASSERT_EQ(diagnostics.writes.size(), 1u);
-    EXPECT_EQ(diagnostics.writes[0], "ledgemeter: Einstellung nicht gespeichert: " +
-                                         settings.filePath() + ": keine regul\u00e4re Datei\n");
+        EXPECT_EQ(test::failureOf(settings.setBool("menuBarReadout", value)), notSaved);
+    EXPECT_EQ(log.warnings, std::vector<std::string>{notSaved});
 
     TempRoot blocked;
     std::ofstream(blocked.path / "ledgemeter") << "x";
-    test::CapturingTextSink noDirectory;
+    test::FakeLog noDirectory;
     KeyFileSettings nowhere(blocked.path.string(), noDirectory);
     EXPECT_FALSE(nowhere.setBool("menuBarReadout", true));
     EXPECT_FALSE(nowhere.setBool("menuBarReadout", false));
-    EXPECT_EQ(noDirectory.writes,
-              std::vector<std::string>{"ledgemeter: Einstellung nicht gespeichert: " +
+    EXPECT_EQ(noDirectory.warnings,
+              std::vector<std::string>{"Einstellung nicht gespeichert: " +
                                        (blocked.path / "ledgemeter").string() +
-                                       ": Ist kein Verzeichnis\n"});
+                                       ": Ist kein Verzeichnis"});
 }
 
 // Where the settings and the autostart entry live: only an absolute XDG_CONFIG_HOME counts.
