@@ -38,13 +38,12 @@ std::shared_ptr<HudControl> makeNotchPanelController(PlatformApplication& app,
 
 int runApplication(const System& system) {
     const Environment& environment = system.environment;
-    std::string error;
-    std::unique_ptr<PlatformApplication> app = system.openApplication(environment, error);
+    Result<std::unique_ptr<PlatformApplication>> app = system.openApplication(environment);
     if (!app) {
-        system.err.write("ledgemeter: " + error + "\n");
+        system.log.warning(app.error());
         return 1;
     }
-    PlatformApplication& platform = *app;
+    PlatformApplication& platform = **app;
     // The desktop services outlive the delegate that uses them.
     std::unique_ptr<ShellPlatform> desktop = platform.makeShellPlatform(
         ShellIdentity{"ledgemeter", "ledgemeter", "ledgemeter-symbolic", LoginItem::entry(),

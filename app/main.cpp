@@ -24,6 +24,7 @@ lm::System linuxSystem() {
         .environment = lm::processEnvironment(),
         .out = lm::standardOutput(),
         .err = lm::standardError(),
+        .log = lm::systemLog(),
         .clock = lm::systemClock(),
         .processUsage = lm::systemProcessUsage(),
         .graphics = lm::systemGraphics,

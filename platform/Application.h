@@ -8,6 +8,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Environment.h"
 #include "platform/PanelWindow.h"
+#include "platform/Result.h"
 #include "platform/Screens.h"
 #include "platform/Settings.h"
 #include "platform/View.h"
@@ -68,9 +69,8 @@ class PlatformApplication {
 void holdQuitSignals();
 void releaseQuitSignals();
 
-// Opens the display named by DISPLAY. On failure returns null and sets `error` to one line
-// of text (without a line feed) that says why.
-std::unique_ptr<PlatformApplication> openPlatformApplication(const Environment& environment,
-                                                             std::string& error);
+// Opens the display named by DISPLAY, or says why it could not.
+Result<std::unique_ptr<PlatformApplication>> openPlatformApplication(
+    const Environment& environment);
 
 }  // namespace lm

@@ -12,6 +12,7 @@
 #include "platform/Environment.h"
 #include "platform/Files.h"
 #include "platform/Layers.h"
+#include "platform/Log.h"
 #include "platform/LoginService.h"
 #include "platform/ProcessUsage.h"
 #include "platform/Settings.h"
@@ -26,6 +27,7 @@ struct System {
     const Environment& environment;
     TextSink& out;
     TextSink& err;
+    Log& log;
     const Clock& clock;
     ProcessUsage& processUsage;
 
@@ -35,9 +37,8 @@ struct System {
     std::unique_ptr<BitmapContextFactory> (*bitmaps)();
     std::unique_ptr<FileWriter> (*files)();
     std::unique_ptr<Settings> (*settings)(const Environment&);
-    // The running desktop application; null with one line in `error` when it cannot open.
-    std::unique_ptr<PlatformApplication> (*openApplication)(const Environment&,
-                                                            std::string& error);
+    // The running desktop application, or why it cannot open.
+    Result<std::unique_ptr<PlatformApplication>> (*openApplication)(const Environment&);
     std::unique_ptr<InstanceClaim> (*instanceClaim)(const Environment&, TextSink& errors);
     RemoteResult (*sendRemote)(const Environment&, RemoteCommand, std::string& error);
     std::unique_ptr<LoginService> (*loginService)(const LoginEntry&);

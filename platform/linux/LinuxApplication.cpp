@@ -194,8 +194,8 @@ void LinuxApplication::connectionLost() {
     g_main_loop_quit(loop_.get());
 }
 
-std::unique_ptr<PlatformApplication> openPlatformApplication(const Environment& environment,
-                                                             std::string& error) {
+Result<std::unique_ptr<PlatformApplication>> openPlatformApplication(
+    const Environment& environment) {
     // The program only ever opens local files (the settings file and its monitor). Where
     // GVfs is installed, GIO's default file system would first ask the GVfs daemon over the
     // session bus, and a bus that never answers would hold the start there. Set before any
@@ -230,16 +230,17 @@ std::unique_ptr<PlatformApplication> openPlatformApplication(const Environment& 
     const DisplayChoice choice = chooseDisplayBackend(session);
     debugLine(choice.reason);
     if (choice.backend == DisplayBackend::Wayland)
-        return std::make_unique<LinuxApplication>(
+        return std::unique_ptr<PlatformApplication>(std::make_unique<LinuxApplication>(
             std::move(bus), std::move(signals), std::make_unique<WaylandDisplay>(std::move(wayland)),
-            environment);
+            environment));
     wayland.reset();
     const auto display = environment.get("DISPLAY");
+    std::string error;
     auto x = XConnection::open(display ? display->c_str() : nullptr, error);
     if (!x)
-        return nullptr;
-    return std::make_unique<LinuxApplication>(
-        std::move(bus), std::move(signals), std::make_unique<X11Display>(std::move(x)), environment);
+        return Error{error};
+    return std::unique_ptr<PlatformApplication>(std::make_unique<LinuxApplication>(
+        std::move(bus), std::move(signals), std::make_unique<X11Display>(std::move(x)), environment));
 }
 
 }  // namespace lm
