@@ -22,8 +22,7 @@ std::shared_ptr<HudControl> makeNotchPanelController(PlatformApplication& app,
         app.pointerLocation(),
         app.mainQueue(),
         app.queueFactory(),
-        system.environment,
-        system.err,
+        system.log,
         makeSystemSamplerSource,
         [&app, &system](Size viewSize) {
             const Graphics graphics = system.graphics();
@@ -65,7 +64,7 @@ int runApplication(const System& system) {
             std::exit(status);
         platform.terminate();
     };
-    std::unique_ptr<InstanceClaim> instance = system.instanceClaim(environment, system.err);
+    std::unique_ptr<InstanceClaim> instance = system.instanceClaim(environment, system.log);
     shell.instance = instance.get();
     return runApplication(
         platform, environment,

@@ -83,13 +83,13 @@ std::optional<NotchChoice> findNotch(const std::vector<ScreenInfo>& screens, std
         if (!(f.width >= e.width) || !(f.height >= e.height) || n.minX() < f.minX() ||
             n.maxX() > f.maxX()) {
             if (unfit) {
-                *unfit = "ledgemeter: die Notch ";
+                *unfit = "die Notch ";
                 *unfit += sizeText({n.width, n.height});
                 *unfit += " passt nicht auf den Bildschirm (";
                 *unfit += sizeText({f.width, f.height});
                 *unfit += " Punkte): das HUD braucht ";
                 *unfit += sizeText({e.width, e.height});
-                *unfit += " Punkte, es bleibt aus\n";
+                *unfit += " Punkte, es bleibt aus";
             }
             return std::nullopt;
         }

@@ -48,7 +48,7 @@ std::string sizeText(Size size);
 // Only the first screen that reports both strips beside a camera housing is considered;
 // if its notch is too narrow or flat, there is no notch at all, whatever later screens say.
 // A notch beyond that screen's sides, or on a screen smaller than the open HUD, is no notch
-// either: then `unfit` (when given) gets one line, line feed included, that says so.
+// either: then `unfit` (when given) gets the German reason, a warning for the user.
 std::optional<NotchChoice> findNotch(const std::vector<ScreenInfo>& screens,
                                      std::string* unfit = nullptr);
 

@@ -38,7 +38,7 @@ NotchPanelController::NotchPanelController(Token, PanelServices services)
 
 void NotchPanelController::finishConstruction() {
     std::weak_ptr<NotchPanelController> weak = weak_from_this();
-    if (debugEnabled())
+    if (services_.log.tracing())
         scheduleMouseProbe();
     services_.screens.setScreensChangedHandler([weak] {
         if (auto self = weak.lock())
@@ -64,13 +64,13 @@ void NotchPanelController::refreshGeometry() {
     if (!choice) {
         // Screens change often (a monitor plugged, a mode switched): each reason is said once.
         if (!unfit.empty() && toldUnfit_.insert(unfit).second)
-            services_.debugOut.write(unfit);
+            services_.log.warning(unfit);
         dropGeometry();
         return;
     }
     geometry_ = choice->geometry;
-    if (debugEnabled())
-        services_.debugOut.write(notchDebugLine(*choice));
+    if (services_.log.tracing())
+        services_.log.trace(notchDebugLine(*choice));
 
     const NotchGeometry& g = *geometry_;
     view_->setNotchHeight(g.notchHeight);
@@ -140,7 +140,7 @@ void NotchPanelController::showExpanded() {
     updateSampling();
     panel_->animate(geometry_->expanded, 1.0, kExpandDuration, TimingCurve::EaseOut, {});
 
-    if (debugEnabled()) {
+    if (services_.log.tracing()) {
         std::weak_ptr<NotchPanelController> weak = weak_from_this();
         services_.mainQueue.asyncAfter(kDebugInterval, [weak] {
             if (auto self = weak.lock())
@@ -193,11 +193,6 @@ void NotchPanelController::setMenuBarReadoutEnabled(bool enabled) {
 
 // ---- diagnostics -----------------------------------------------------------------------
 
-bool NotchPanelController::debugEnabled() const {
-    const std::optional<std::string> v = services_.environment.get("LEDGEMETER_DEBUG");
-    return v && *v == "1";
-}
-
 // A repeating one-second tick, made of one-shot main-queue items that re-arm themselves
 // while the controller lives.
 void NotchPanelController::scheduleMouseProbe() {
@@ -215,7 +210,7 @@ void NotchPanelController::mouseProbe() {
         return;
     const Point m = services_.pointer.mouseLocation();
     const bool inCollapsed = geometry_->collapsed.contains(m);
-    services_.debugOut.write("mouse=" + pointText(m) +
+    services_.log.trace("mouse=" + pointText(m) +
                              " inCollapsed=" + (inCollapsed ? "true" : "false") +
                              " expanded=" + (expanded_ ? "true" : "false") + "\n");
 }
@@ -226,9 +221,9 @@ void NotchPanelController::panelReport() {
     const Rect frame = panel_->frame();
     const Rect shown = topCentred(view_->size(), frame.size());
     const Rect fromBelow{shown.x, frame.height - shown.maxY(), shown.width, shown.height};
-    services_.debugOut.write("panel=" + rectText(frame) + " view=" + rectText(fromBelow) +
-                             " bounds=" + rectText(view_->bounds()) + " window=Optional(" +
-                             rectText(Rect{0, 0, frame.width, frame.height}) + ")\n");
+    services_.log.trace("panel=" + rectText(frame) + " view=" + rectText(fromBelow) +
+                        " bounds=" + rectText(view_->bounds()) + " window=Optional(" +
+                        rectText(Rect{0, 0, frame.width, frame.height}) + ")\n");
 }
 
 }  // namespace lm

@@ -11,7 +11,7 @@
 #include "panel/MetricsSource.h"
 #include "panel/NotchGeometry.h"
 #include "platform/Dispatch.h"
-#include "platform/Environment.h"
+#include "platform/Log.h"
 #include "platform/PanelWindow.h"
 #include "platform/Screens.h"
 
@@ -28,9 +28,8 @@ struct PanelServices {
     PointerLocation& pointer;
     MainQueue& mainQueue;
     QueueFactory& queues;
-    const Environment& environment;
-    // Standard error: the debug lines, and the one line about a notch that does not fit.
-    TextSink& debugOut;
+    // The documented debug lines, and the warning about a notch that does not fit.
+    Log& log;
     std::function<std::unique_ptr<MetricsSource>()> makeSampler;
     // Makes the view of the given size, then the hidden panel that hosts it: the panel
     // shows the view hanging from its top edge, applies its opacity and tells its pointer
@@ -87,7 +86,6 @@ class NotchPanelController final : public HudControl,
     void sampleNow();
     void deliver(const Metrics& metrics);
 
-    bool debugEnabled() const;
     void scheduleMouseProbe();
     void mouseProbe();
     void panelReport();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Environment.h"
+#include "platform/Log.h"
 
 namespace lm {
 
@@ -26,9 +27,9 @@ class InstanceClaim {
                        std::function<void(RemoteCommand)> command) = 0;
 };
 
-// `errors` hears once why the lock file cannot keep the rule, when it cannot.
+// `log` warns once why the lock file cannot keep the rule, when it cannot.
 std::unique_ptr<InstanceClaim> makeInstanceClaim(const Environment& environment,
-                                                 TextSink& errors = standardError());
+                                                 Log& log = systemLog());
 
 // Sends a command to the running instance and waits for its answer, a few seconds at most
 // for the bus and the answer together. `error` receives the text of a Failed as it came,

@@ -39,7 +39,7 @@ struct System {
     std::unique_ptr<Settings> (*settings)(const Environment&);
     // The running desktop application, or why it cannot open.
     Result<std::unique_ptr<PlatformApplication>> (*openApplication)(const Environment&);
-    std::unique_ptr<InstanceClaim> (*instanceClaim)(const Environment&, TextSink& errors);
+    std::unique_ptr<InstanceClaim> (*instanceClaim)(const Environment&, Log& log);
     RemoteResult (*sendRemote)(const Environment&, RemoteCommand, std::string& error);
     std::unique_ptr<LoginService> (*loginService)(const LoginEntry&);
     // The absolute path of the running executable.

@@ -67,7 +67,7 @@ class WaylandDisplay final : public DisplayConnection {
         wayland_->setConnectionLostHandler(std::move(handler));
     }
     void reportLost() override {
-        standardError().write("ledgemeter: Verbindung zum Wayland-Compositor verloren\n");
+        systemLog().warning("Verbindung zum Wayland-Compositor verloren");
     }
 
   private:
@@ -77,7 +77,7 @@ class WaylandDisplay final : public DisplayConnection {
 };
 
 void debugLine(const std::string& text) {
-    g_log("ledgemeter", G_LOG_LEVEL_DEBUG, "display: %s", text.c_str());
+    systemLog().debug("display: " + text);
 }
 
 }  // namespace

@@ -25,8 +25,7 @@ void PanelFixture::make() {
         pointer,
         dispatch.mainQueue(),
         dispatch.queueFactory(),
-        environment,
-        debugOut,
+        log,
         [this] { return std::make_unique<FakeMetricsSource>(samplerLog, dispatch); },
         [this](Size viewSize) {
             auto v = std::make_unique<StatsView>(viewSize, std::make_shared<FakeLayerFactory>(),

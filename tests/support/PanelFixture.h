@@ -9,6 +9,7 @@
 #include "support/FakeDispatch.h"
 #include "support/FakeEnvironment.h"
 #include "support/FakeGraphics.h"
+#include "support/FakeLog.h"
 #include "support/FakeMetricsSource.h"
 #include "support/FakePanelWindow.h"
 #include "support/FakeScreens.h"
@@ -39,8 +40,7 @@ class PanelFixture : public testing::Test {
     FakeDispatch dispatch;
     FakeScreens screens{{notchScreen()}};
     FakePointer pointer;
-    FakeEnvironment environment;
-    CapturingTextSink debugOut;
+    FakeLog log;
     std::shared_ptr<FakeMetricsSource::Log> samplerLog = std::make_shared<FakeMetricsSource::Log>();
     std::vector<Metrics> delivered;        // what onMetrics received
     std::vector<std::string> deliveredOn;  // the queue each call ran on

@@ -80,10 +80,10 @@ std::string lockRefusal(int error) {
 
 class BusInstanceClaim final : public InstanceClaim {
   public:
-    BusInstanceClaim(std::shared_ptr<SessionBus> bus, std::string lockPath, TextSink& errors)
+    BusInstanceClaim(std::shared_ptr<SessionBus> bus, std::string lockPath, Log& log)
         : bus_(std::move(bus)),
           lockPath_(std::move(lockPath)),
-          errors_(errors),
+          log_(log),
           node_(g_dbus_node_info_new_for_xml(kIntrospection, nullptr)) {}
 
     ~BusInstanceClaim() override {
@@ -139,8 +139,8 @@ class BusInstanceClaim final : public InstanceClaim {
         // learns why a second one may run beside it.
         if (error != 0) {
             lock_.reset();
-            errors_.write("ledgemeter: Sperrdatei " + lockPath_ + " nicht nutzbar (" +
-                          lockRefusal(error) + "), eine zweite Instanz kann starten\n");
+            log_.warning("Sperrdatei " + lockPath_ + " nicht nutzbar (" + lockRefusal(error) +
+                         "), eine zweite Instanz kann starten");
         }
         decide(Outcome::First);
     }
@@ -213,7 +213,7 @@ class BusInstanceClaim final : public InstanceClaim {
     std::shared_ptr<SessionBus> bus_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::string lockPath_;
-    TextSink& errors_;
+    Log& log_;
     std::function<void(Outcome)> decided_;
     std::function<void(RemoteCommand)> command_;
     NodeInfoPtr node_;
@@ -227,9 +227,9 @@ class BusInstanceClaim final : public InstanceClaim {
 }  // namespace
 
 std::unique_ptr<InstanceClaim> makeInstanceClaim(const Environment& environment,
-                                                 TextSink& errors) {
+                                                 Log& log) {
     return std::make_unique<BusInstanceClaim>(SessionBus::shared(environment),
-                                              lockPath(environment), errors);
+                                              lockPath(environment), log);
 }
 
 namespace {

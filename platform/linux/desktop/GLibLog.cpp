@@ -1,27 +1,43 @@
+#include "platform/linux/desktop/GLibLog.h"
+
 #include <glib.h>
 
 #include <string>
-
-#include "platform/Environment.h"
-#include "platform/Log.h"
+#include <utility>
 
 namespace lm {
 namespace {
 
-class GLibLog final : public Log {
+class StandardLog final : public Log {
   public:
-    // One write per line, so the line never mixes with another writer's.
+    StandardLog(const Environment& environment, TextSink& errors,
+                std::function<void(std::string_view)> debugLine)
+        // Only exactly "1", as every switch of the program: "true" or " 1" do nothing.
+        : tracing_(environment.get("LEDGEMETER_DEBUG") == "1"),
+          errors_(errors),
+          debugLine_(std::move(debugLine)) {}
+
+    // One write a line, so it never mixes with another writer's.
     void warning(std::string_view line) override {
         std::string text = "ledgemeter: ";
         text += line;
         text += '\n';
-        standardError().write(text);
+        errors_.write(text);
     }
 
-    // GLib prints it only when G_MESSAGES_DEBUG names the program's log domain (or "all").
-    void debug(std::string_view line) override {
-        g_debug("%.*s", static_cast<int>(line.size()), line.data());
+    void debug(std::string_view line) override { debugLine_(line); }
+
+    bool tracing() const override { return tracing_; }
+
+    void trace(std::string_view line) override {
+        if (tracing_)
+            errors_.write(line);
     }
+
+  private:
+    const bool tracing_;
+    TextSink& errors_;
+    std::function<void(std::string_view)> debugLine_;
 };
 
 // GLib writes debug lines to standard output by default, where they would mix with the
@@ -30,9 +46,18 @@ const bool kLogToStandardError = (g_log_writer_default_set_use_stderr(TRUE), tru
 
 }  // namespace
 
+void glibDebugLine(std::string_view line) {
+    g_debug("%.*s", static_cast<int>(line.size()), line.data());
+}
+
+std::unique_ptr<Log> makeStandardLog(const Environment& environment, TextSink& errors,
+                                     std::function<void(std::string_view)> debugLine) {
+    return std::make_unique<StandardLog>(environment, errors, std::move(debugLine));
+}
+
 Log& systemLog() {
-    static GLibLog log;
-    return log;
+    static const std::unique_ptr<Log> log = makeStandardLog(processEnvironment(), standardError());
+    return *log;
 }
 
 }  // namespace lm

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/Environment.h"
+#include "platform/Log.h"
 #include "platform/linux/loop/EventSource.h"
 
 namespace lm {
@@ -19,7 +19,7 @@ namespace {
 void reportDisplayLost() {
     static std::atomic<bool> reported{false};
     if (!reported.exchange(true))
-        standardError().write("ledgemeter: Verbindung zum X-Display verloren\n");
+        systemLog().warning("Verbindung zum X-Display verloren");
 }
 
 void XConnection::Subscription::reset() {

@@ -140,17 +140,17 @@ TEST(NotchGeometry, ANotchOnAScreenSmallerThanTheHudIsDroppedWithTheReason) {
         {"just as wide and tall as the HUD", {0, 0, 560, 132}, {200, 40}, nullptr},
         {"a screen right of the primary", {1280, 0, 560, 132}, {200, 40}, nullptr},
         {"a phone held upright", {0, 0, 360, 720}, {200, 32},
-         "ledgemeter: die Notch 200x32 passt nicht auf den Bildschirm (360x720 Punkte): das HUD "
-         "braucht 560x124 Punkte, es bleibt aus\n"},
+         "die Notch 200x32 passt nicht auf den Bildschirm (360x720 Punkte): das HUD "
+         "braucht 560x124 Punkte, es bleibt aus"},
         {"one point too narrow", {0, 0, 559, 800}, {200, 32},
-         "ledgemeter: die Notch 200x32 passt nicht auf den Bildschirm (559x800 Punkte): das HUD "
-         "braucht 560x124 Punkte, es bleibt aus\n"},
+         "die Notch 200x32 passt nicht auf den Bildschirm (559x800 Punkte): das HUD "
+         "braucht 560x124 Punkte, es bleibt aus"},
         {"half a point too low", {0, 0, 1280, 131.5}, {200, 40},
-         "ledgemeter: die Notch 200x40 passt nicht auf den Bildschirm (1280x131,5 Punkte): das "
-         "HUD braucht 560x132 Punkte, es bleibt aus\n"},
+         "die Notch 200x40 passt nicht auf den Bildschirm (1280x131,5 Punkte): das "
+         "HUD braucht 560x132 Punkte, es bleibt aus"},
         {"a notch wider than its screen", {0, 0, 150, 800}, {200, 32},
-         "ledgemeter: die Notch 200x32 passt nicht auf den Bildschirm (150x800 Punkte): das HUD "
-         "braucht 560x124 Punkte, es bleibt aus\n"},
+         "die Notch 200x32 passt nicht auf den Bildschirm (150x800 Punkte): das HUD "
+         "braucht 560x124 Punkte, es bleibt aus"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -254,8 +254,8 @@ TEST_F(ControllerTest, AScreenSmallerThanTheHudTakesThePanelDownAndSaysWhyOnce) 
     upright.auxiliaryTopLeftArea = Rect{0, 688, 80, 32};
     upright.auxiliaryTopRightArea = Rect{280, 688, 80, 32};
     const std::string why =
-        "ledgemeter: die Notch 200x32 passt nicht auf den Bildschirm (360x720 Punkte): das HUD "
-        "braucht 560x124 Punkte, es bleibt aus\n";
+        "die Notch 200x32 passt nicht auf den Bildschirm (360x720 Punkte): das HUD "
+        "braucht 560x124 Punkte, es bleibt aus";
     make();
     c().setPinned(true);
     panel->finishAll();
@@ -263,7 +263,7 @@ TEST_F(ControllerTest, AScreenSmallerThanTheHudTakesThePanelDownAndSaysWhyOnce) 
         screens.change({upright});
         EXPECT_FALSE(c().hasGeometry());
         EXPECT_FALSE(panel->isVisible());
-        EXPECT_EQ(debugOut.writes, std::vector<std::string>{why});
+        EXPECT_EQ(log.warnings, std::vector<std::string>{why});
         screens.change({notchScreen()});
         EXPECT_TRUE(panel->isVisible());
         EXPECT_EQ(panel->frame(), kCollapsed);

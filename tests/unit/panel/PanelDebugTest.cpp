@@ -9,7 +9,7 @@ namespace {
 
 class PanelDebugTest : public PanelFixture {
   protected:
-    void SetUp() override { environment.values["LEDGEMETER_DEBUG"] = "1"; }
+    void SetUp() override { log.tracingOn = true; }
 };
 
 TEST_F(PanelDebugTest, ScreenLineOnEveryGeometryRefreshInOneWrite) {
@@ -19,29 +19,29 @@ TEST_F(PanelDebugTest, ScreenLineOnEveryGeometryRefreshInOneWrite) {
         "left=(0.0, 568.0, 400.0, 32.0) right=(560.0, 568.0, 400.0, 32.0) "
         "notch=(400.0, 568.0, 160.0, 32.0) collapsed=(397.0, 565.0, 166.0, 38.0) "
         "expanded=(200.0, 476.0, 560.0, 124.0)\n";
-    ASSERT_EQ(debugOut.writes.size(), 1u);
-    EXPECT_EQ(debugOut.writes[0], line);
+    ASSERT_EQ(log.traced.size(), 1u);
+    EXPECT_EQ(log.traced[0], line);
     screens.change({notchScreen()});
-    ASSERT_EQ(debugOut.writes.size(), 2u);
-    EXPECT_EQ(debugOut.writes[1], line);
+    ASSERT_EQ(log.traced.size(), 2u);
+    EXPECT_EQ(log.traced[1], line);
     screens.change({plainScreen()});
-    EXPECT_EQ(debugOut.writes.size(), 2u);
+    EXPECT_EQ(log.traced.size(), 2u);
 }
 
 TEST_F(PanelDebugTest, MouseProbeEverySecondWhileANotchExists) {
     make();
-    debugOut.writes.clear();
+    log.traced.clear();
     pointer.location = {397, 565};
     advance(1);
     pointer.location = {563, 603};
     advance(1);
-    ASSERT_EQ(debugOut.writes.size(), 2u);
-    EXPECT_EQ(debugOut.writes[0], "mouse=(397.0, 565.0) inCollapsed=true expanded=false\n");
-    EXPECT_EQ(debugOut.writes[1], "mouse=(563.0, 603.0) inCollapsed=false expanded=false\n");
+    ASSERT_EQ(log.traced.size(), 2u);
+    EXPECT_EQ(log.traced[0], "mouse=(397.0, 565.0) inCollapsed=true expanded=false\n");
+    EXPECT_EQ(log.traced[1], "mouse=(563.0, 603.0) inCollapsed=false expanded=false\n");
 
     screens.change({plainScreen()});
     advance(3);
-    EXPECT_EQ(debugOut.writes.size(), 2u);
+    EXPECT_EQ(log.traced.size(), 2u);
 }
 
 TEST_F(PanelDebugTest, PanelReportOneSecondAfterExpanding) {
@@ -49,11 +49,11 @@ TEST_F(PanelDebugTest, PanelReportOneSecondAfterExpanding) {
     pointer.location = {250.5, 500.25};
     hover(true);
     panel->finishAll();
-    debugOut.writes.clear();
+    log.traced.clear();
     advance(1);
-    ASSERT_EQ(debugOut.writes.size(), 2u);
-    EXPECT_EQ(debugOut.writes[0], "mouse=(250.5, 500.25) inCollapsed=false expanded=true\n");
-    EXPECT_EQ(debugOut.writes[1],
+    ASSERT_EQ(log.traced.size(), 2u);
+    EXPECT_EQ(log.traced[0], "mouse=(250.5, 500.25) inCollapsed=false expanded=true\n");
+    EXPECT_EQ(log.traced[1],
               "panel=(200.0, 476.0, 560.0, 124.0) view=(0.0, 0.0, 560.0, 124.0) "
               "bounds=(0.0, 0.0, 560.0, 124.0) window=Optional((0.0, 0.0, 560.0, 124.0))\n");
 }
@@ -66,25 +66,24 @@ TEST_F(PanelDebugTest, PanelReportAfterTheHudClosedAgain) {
     panel->finishAll();
     c().hideExpanded();
     panel->finishAll();
-    debugOut.writes.clear();
+    log.traced.clear();
     advance(1);
-    ASSERT_EQ(debugOut.writes.size(), 2u);
-    EXPECT_EQ(debugOut.writes[1],
+    ASSERT_EQ(log.traced.size(), 2u);
+    EXPECT_EQ(log.traced[1],
               "panel=(397.0, 565.0, 166.0, 38.0) view=(-197.0, -86.0, 560.0, 124.0) "
               "bounds=(0.0, 0.0, 560.0, 124.0) window=Optional((0.0, 0.0, 166.0, 38.0))\n");
 }
 
-class PanelDebugSwitch : public PanelFixture, public testing::WithParamInterface<const char*> {};
+// Which values of LEDGEMETER_DEBUG turn tracing on is the log's rule (StandardLogTest).
+// Without it the controller neither measures for the lines nor wakes once a second to.
+using PanelWithoutDebug = PanelFixture;
 
-TEST_P(PanelDebugSwitch, OnlyExactlyOneTurnsItOn) {
-    environment.values["LEDGEMETER_DEBUG"] = GetParam();
+TEST_F(PanelWithoutDebug, NoDebugLinesAndNoProbeWithoutTracing) {
     make();
     hover(true);
     advance(3);
-    EXPECT_TRUE(debugOut.writes.empty());
+    EXPECT_TRUE(log.traced.empty());
 }
-
-INSTANTIATE_TEST_SUITE_P(Values, PanelDebugSwitch, testing::Values("true", "01", " 1", "", "1 "));
 
 }  // namespace
 }  // namespace lm::test

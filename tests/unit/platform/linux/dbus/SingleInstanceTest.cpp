@@ -7,6 +7,7 @@
 
 #include "platform/SingleInstance.h"
 #include "support/FakeEnvironment.h"
+#include "support/FakeLog.h"
 #include "support/TempDir.h"
 
 namespace lm::test {
@@ -16,11 +17,11 @@ namespace {
 struct LockClaim {
     explicit LockClaim(const std::string& runtimeFolder) {
         environment.values["XDG_RUNTIME_DIR"] = runtimeFolder;
-        claim = makeInstanceClaim(environment, errors);
+        claim = makeInstanceClaim(environment, log);
         claim->claim([this](InstanceClaim::Outcome o) { outcome = o; }, [](RemoteCommand) {});
     }
     FakeEnvironment environment;
-    CapturingTextSink errors;
+    FakeLog log;
     std::unique_ptr<InstanceClaim> claim;
     std::optional<InstanceClaim::Outcome> outcome;
 };
@@ -32,7 +33,7 @@ TEST(LockFileClaim, KeepsOneInstanceAndGoesWithItsHolder) {
         EXPECT_EQ(first.outcome, InstanceClaim::Outcome::First);
         LockClaim second(runtime.path().string());
         EXPECT_EQ(second.outcome, InstanceClaim::Outcome::AlreadyRunning);
-        EXPECT_EQ(first.errors.text() + second.errors.text(), "");
+        EXPECT_TRUE(first.log.warnings.empty() && second.log.warnings.empty());
         struct stat status {};
         ASSERT_EQ(::lstat(runtime.file("ledgemeter.lock").c_str(), &status), 0);
         EXPECT_TRUE(S_ISREG(status.st_mode));
@@ -85,10 +86,10 @@ TEST(LockFileClaim, UnusableLockIsSaidOnceAndNoLinkIsFollowed) {
         const std::string folder = scratch.file(c.folder);
         LockClaim claim(folder);
         EXPECT_EQ(claim.outcome, InstanceClaim::Outcome::First);
-        EXPECT_EQ(claim.errors.writes,
-                  std::vector<std::string>{"ledgemeter: Sperrdatei " + folder +
+        EXPECT_EQ(claim.log.warnings,
+                  std::vector<std::string>{"Sperrdatei " + folder +
                                            "/ledgemeter.lock nicht nutzbar (" + c.reason +
-                                           "), eine zweite Instanz kann starten\n"});
+                                           "), eine zweite Instanz kann starten"});
         // The link's target is neither made nor written.
         if (c.target)
             EXPECT_EQ(readFile(scratch.file("target")), c.target);
