@@ -1,4 +1,5 @@
-"""No display, and a display that goes away: one line on standard error, status 1."""
+"""No display, and a display that goes away: one line on standard error, status 1 (beside the
+warning that the session, which has no bus, shows no tray icon)."""
 
 import os
 import subprocess
@@ -6,6 +7,8 @@ import sys
 import tempfile
 
 from xsession import Failure, Program, XServer, check, main
+
+NO_TRAY = "ledgemeter: kein D-Bus-Sitzungsbus: kein Symbol in der Leiste"
 
 
 def test(binary):
@@ -32,7 +35,7 @@ def test(binary):
         except subprocess.TimeoutExpired:
             raise Failure("still running after the display went away")
         check(status == 1, "status %d after the display went away" % status)
-        lines = program.stderr().splitlines()
+        lines = [l for l in program.stderr().splitlines() if l != NO_TRAY]
         check(len(lines) == 1 and "X-Display" in lines[0], "stderr was %r" % program.stderr())
 
 

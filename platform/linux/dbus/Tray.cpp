@@ -92,8 +92,12 @@ class SniItem : public StatusItem, public StatusButton {
           node_(g_dbus_node_info_new_for_xml(kIntrospection, nullptr)) {
         std::weak_ptr<bool> alive = alive_;
         bus_->whenConnected([this, alive](GDBusConnection* connection) {
-            if (!alive.expired() && connection)
+            if (alive.expired())
+                return;
+            if (connection)
                 attach(connection);
+            else
+                config_.log->warning("kein D-Bus-Sitzungsbus: kein Symbol in der Leiste");
         });
     }
     ~SniItem() override {
@@ -176,7 +180,7 @@ class SniItem : public StatusItem, public StatusButton {
         // A watcher that appears later (a restarted panel) must learn about us too.
         watchId_ =
             g_bus_watch_name_on_connection(connection, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                           onWatcherAppeared, nullptr, this, nullptr);
+                                           onWatcherAppeared, onWatcherVanished, this, nullptr);
     }
 
     // Registers by object path, the form every host accepts: the watcher takes the bus name
@@ -336,8 +340,21 @@ class SniItem : public StatusItem, public StatusButton {
             g_debug("the tray watcher refused the item: %s", err.get()->message);
     }
 
-    static void onWatcherAppeared(GDBusConnection*, const gchar*, const gchar*, gpointer self) {
-        static_cast<SniItem*>(self)->registerWithWatcher();
+    static void onWatcherAppeared(GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+        auto* self = static_cast<SniItem*>(data);
+        self->hostHeardOf_ = true;
+        self->registerWithWatcher();
+    }
+
+    // Told only when no host runs at the start (the program started before the panel, or in
+    // a session without one): a panel that restarts later takes the item back by itself.
+    static void onWatcherVanished(GDBusConnection*, const gchar*, gpointer data) {
+        auto* self = static_cast<SniItem*>(data);
+        if (std::exchange(self->hostHeardOf_, true))
+            return;
+        self->config_.log->warning(
+            "kein Tray-Host auf dem Sitzungsbus (StatusNotifierWatcher): das Symbol erscheint, "
+            "sobald einer startet");
     }
 
     static void onItemUnregistered(GDBusConnection* connection, const gchar*, const gchar*,
@@ -374,6 +391,8 @@ class SniItem : public StatusItem, public StatusButton {
     std::string title_;
     std::string shownLabel_;
     bool toolTipRead_ = true;  // a host has read the tip since the last NewToolTip
+    // A host was there, or its absence was told.
+    bool hostHeardOf_ = false;
 };
 
 class TrayStatusBar : public StatusBar {
