@@ -1,20 +1,30 @@
 #include "platform/linux/draw/PanelCanvas.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "platform/linux/draw/CairoHandles.h"
 #include "platform/linux/loop/EventSource.h"
 
 namespace lm {
+
+namespace {
+
+// cairo's view of a buffer's pixels, for as long as one drawing takes.
+CairoSurface surfaceOver(const PixelBuffer& buffer) {
+    return CairoSurface(cairo_image_surface_create_for_data(
+        buffer.data, CAIRO_FORMAT_ARGB32, buffer.width, buffer.height, buffer.stride));
+}
+
+}  // namespace
 
 SourcePtr makeRedrawSource(std::function<bool()> needed, std::function<void()> redraw) {
     // Below GTK's redraw priority's neighbours, above ordinary idle work.
     return attachEventSource("panel redraw", G_PRIORITY_HIGH_IDLE + 10,
                              {needed, needed, std::move(redraw)});
-}
-
-Rect PanelCanvas::viewInPanel(const View& view, Size panelSize) {
-    return topCentred(view.size(), panelSize);
 }
 
 std::uint64_t PanelCanvas::layerSignature(const View& view) const {
@@ -25,61 +35,103 @@ std::uint64_t PanelCanvas::layerSignature(const View& view) const {
     return sum;
 }
 
-bool PanelCanvas::needsRedraw(const View& view, Size panelSize) const {
+bool PanelCanvas::needsRedraw(const View& view, Size panelSize, double alpha) const {
     if (fullRedraw_)
         return true;
-    const double alpha = view.alphaValue();
     // Nothing of a transparent view shows, whatever changes inside it.
     if (alpha <= 0)
         return drawnAlpha_ > 0;
     return alpha != drawnAlpha_ || view.needsLayout() || view.needsDisplay() ||
-           !(viewInPanel(view, panelSize) == drawnViewFrame_) ||
+           !(topCentred(view.size(), panelSize) == drawnViewFrame_) ||
            layerSignature(view) != drawnSignature_;
 }
 
-Rect PanelCanvas::redraw(View& view, Size panelSize, double scale, int pixelWidth,
-                         int pixelHeight) {
-    if (!image_ || cairo_image_surface_get_width(image_.get()) != pixelWidth ||
-        cairo_image_surface_get_height(image_.get()) != pixelHeight) {
-        image_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight));
-        fullRedraw_ = true;
-    }
+const PanelCanvas::Damage& PanelCanvas::plan(View& view, Size panelSize, double scale,
+                                             int width, int height, double alpha) {
     const double s = scale;
-    const double alpha = std::clamp(view.alphaValue(), 0.0, 1.0);
-    const Rect placed = viewInPanel(view, panelSize);
-
-    CairoContext cr(cairo_create(image_.get()));
-    const bool all = fullRedraw_ || (alpha <= 0 && drawnAlpha_ > 0) ||
-                     (alpha > 0 && (drawnAlpha_ <= 0 || !(placed == drawnViewFrame_)));
-    Rect damage;
-    if (all) {
-        cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
-        cairo_paint(cr.get());
-        cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
-    }
-    if (alpha > 0) {
-        cairo_scale(cr.get(), s, s);
-        cairo_translate(cr.get(), placed.x, placed.y);
-        const Rect changed = renderer_.render(
-            cr.get(), view, s, alpha,
-            all ? ViewRenderer::Mode::Everything : ViewRenderer::Mode::ChangedOnly);
-        if (!all && changed.width > 0 && changed.height > 0) {
-            const double x0 = std::floor((placed.x + changed.x) * s);
-            const double y0 = std::floor((placed.y + changed.y) * s);
-            const double x1 = std::ceil((placed.x + changed.maxX()) * s);
-            const double y1 = std::ceil((placed.y + changed.maxY()) * s);
-            damage = {x0, y0, x1 - x0, y1 - y0};
+    const Rect placed = topCentred(view.size(), panelSize);
+    // A display pass, a new size, scale or opacity of the view changes all of it.
+    const bool everything = alpha > 0 && renderer_.prepare(view, s, alpha);
+    damage_.whole = fullRedraw_ || everything || width != drawnWidth_ || height != drawnHeight_ ||
+                    (alpha <= 0 && drawnAlpha_ > 0) ||
+                    (alpha > 0 && (drawnAlpha_ <= 0 || !(placed == drawnViewFrame_)));
+    damage_.areas.clear();
+    if (damage_.whole) {
+        damage_.areas.push_back({0, 0, double(width), double(height)});
+    } else if (alpha > 0) {
+        for (const Rect& area : renderer_.changedAreas()) {
+            const double x0 = std::max(0.0, std::floor((placed.x + area.x) * s));
+            const double y0 = std::max(0.0, std::floor((placed.y + area.y) * s));
+            const double x1 = std::min(double(width), std::ceil((placed.x + area.maxX()) * s));
+            const double y1 = std::min(double(height), std::ceil((placed.y + area.maxY()) * s));
+            if (x1 > x0 && y1 > y0)
+                damage_.areas.push_back({x0, y0, x1 - x0, y1 - y0});
         }
     }
-    cr.reset();
-    cairo_surface_flush(image_.get());
-    if (all)
-        damage = {0, 0, double(pixelWidth), double(pixelHeight)};
+    scale_ = s;
+    alpha_ = alpha;
+    placed_ = placed;
+    drawnWidth_ = width;
+    drawnHeight_ = height;
     drawnAlpha_ = alpha;
     drawnViewFrame_ = placed;
     drawnSignature_ = layerSignature(view);
     fullRedraw_ = false;
-    return damage;
+    return damage_;
+}
+
+void PanelCanvas::catchUp(const PixelBuffer& buffer, int age, const PixelBuffer& last) {
+    carry_.reset();
+    if (age == 1)
+        return;
+    if (age != 2 || buffer.width != last.width || buffer.height != last.height) {
+        fullRedraw_ = true;
+        return;
+    }
+    // Copied when the frame is drawn, unless it repaints everything anyway.
+    carry_ = Carry{last, damage_.areas};
+}
+
+void PanelCanvas::draw(View& view, const PixelBuffer& buffer) {
+    if (carry_ && !damage_.whole) {
+        const PixelBuffer& from = carry_->from;
+        for (const Rect& a : carry_->areas) {
+            const int x = int(a.x), w = int(a.width);
+            for (int y = int(a.y); y < int(a.maxY()); ++y)
+                std::memcpy(buffer.data + std::ptrdiff_t(y) * buffer.stride + x * 4,
+                            from.data + std::ptrdiff_t(y) * from.stride + x * 4,
+                            std::size_t(w) * 4);
+        }
+    }
+    carry_.reset();
+    if (damage_.areas.empty())
+        return;
+    CairoSurface surface = surfaceOver(buffer);
+    CairoContext cr(cairo_create(surface.get()));
+    cairo_translate(cr.get(), -buffer.x, -buffer.y);
+    if (damage_.whole) {
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr.get());
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+    }
+    if (alpha_ > 0) {
+        cairo_scale(cr.get(), scale_, scale_);
+        cairo_translate(cr.get(), placed_.x, placed_.y);
+        renderer_.paint(cr.get(), view, scale_,
+                        damage_.whole ? ViewRenderer::Mode::Everything
+                                      : ViewRenderer::Mode::ChangedOnly);
+    }
+    cr.reset();
+    cairo_surface_flush(surface.get());
+}
+
+void PanelCanvas::drawView(View& view, const PixelBuffer& buffer) {
+    CairoSurface surface = surfaceOver(buffer);
+    CairoContext cr(cairo_create(surface.get()));
+    cairo_scale(cr.get(), scale_, scale_);
+    renderer_.paint(cr.get(), view, scale_, ViewRenderer::Mode::Everything);
+    cr.reset();
+    cairo_surface_flush(surface.get());
 }
 
 }  // namespace lm

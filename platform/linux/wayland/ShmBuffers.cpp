@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace lm {
 
 ShmBuffers::Mapping& ShmBuffers::Mapping::operator=(Mapping&& o) noexcept {
@@ -34,17 +36,15 @@ const wl_buffer_listener ShmBuffers::kListener = {
 ShmBuffers::ShmBuffers(wl_shm* shm) : shm_(shm) {}
 
 ShmBuffers::~ShmBuffers() {
-    // The images point into the mappings: they go first.
-    for (Slot& slot : slots_) {
-        slot.image.reset();
+    for (Slot& slot : slots_)
         slot.buffer.reset();
-    }
 }
 
 bool ShmBuffers::reserve(Slot& slot, std::size_t bytes) {
     if (slot.memory.data && slot.memory.size >= bytes)
         return true;
-    slot.image.reset();
+    if (&slot == last_)
+        last_ = nullptr;
     slot.buffer.reset();
     slot.pool.reset();
     slot.memory = Mapping();
@@ -70,21 +70,25 @@ std::optional<ShmBuffers::Buffer> ShmBuffers::acquire(int width, int height) {
     if (!slot)
         return std::nullopt;
     if (!slot->buffer || slot->width != width || slot->height != height) {
-        const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+        const int stride = width * 4;
+        slot->handedOut = 0;
         if (!reserve(*slot, std::size_t(stride) * std::size_t(height)))
             return std::nullopt;
-        slot->image.reset();
         slot->buffer.reset(wl_shm_pool_create_buffer(slot->pool.get(), 0, width, height, stride,
                                                      WL_SHM_FORMAT_ARGB8888));
         wl_buffer_add_listener(slot->buffer.get(), &kListener, this);
-        slot->image.reset(cairo_image_surface_create_for_data(
-            static_cast<unsigned char*>(slot->memory.data), CAIRO_FORMAT_ARGB32, width, height,
-            stride));
         slot->width = width;
         slot->height = height;
+        slot->stride = stride;
     }
     slot->held = true;
-    return Buffer{slot->buffer.get(), slot->image.get()};
+    ++handedOut_;
+    const int age =
+        slot->handedOut ? int(std::min<std::uint64_t>(handedOut_ - slot->handedOut, 1000)) : 0;
+    const PixelBuffer last = last_ ? last_->pixels() : PixelBuffer{};
+    slot->handedOut = handedOut_;
+    last_ = slot;
+    return Buffer{slot->buffer.get(), slot->pixels(), age, last};
 }
 
 }  // namespace lm

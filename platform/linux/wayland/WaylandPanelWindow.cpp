@@ -226,25 +226,25 @@ Size WaylandPanelWindow::surfaceSize() const {
     return {double(request_.width), double(request_.height)};
 }
 
+double WaylandPanelWindow::shownAlpha() const {
+    return std::clamp(view_.alphaValue(), 0.0, 1.0);
+}
+
 bool WaylandPanelWindow::needsRedraw() const {
     if (!configured_ || waitingForBuffer_)
         return false;
-    return drawnAnew() || canvas_.needsRedraw(view_, surfaceSize());
+    return drawnAnew() || canvas_.needsRedraw(view_, surfaceSize(), shownAlpha());
 }
 
 bool WaylandPanelWindow::drawnAnew() const {
-    cairo_surface_t* drawn = canvas_.image();
-    const PixelSize drawnSize = drawn ? PixelSize{cairo_image_surface_get_width(drawn),
-                                                  cairo_image_surface_get_height(drawn)}
-                                      : PixelSize{};
-    return mustRedrawAll(drawnScale_, drawnSize, scale_, bufferSize());
+    return mustRedrawAll(drawnScale_, drawnSize_, scale_, bufferSize());
 }
 
 void WaylandPanelWindow::updateInputRegion() {
     // The pointer belongs to the panel only over the view: the collapsed strip while
     // collapsed (the view is wider than it), the HUD's outline while expanded.
     const Size size = surfaceSize();
-    const Rect region = intersection(PanelCanvas::viewInPanel(view_, size),
+    const Rect region = intersection(topCentred(view_.size(), size),
                                      Rect{0, 0, size.width, size.height});
     const Rect whole{std::floor(region.x), std::floor(region.y),
                      std::ceil(region.maxX()) - std::floor(region.x),
@@ -273,16 +273,15 @@ void WaylandPanelWindow::redraw() {
     }
     if (drawnAnew())
         canvas_.invalidate();
-    const Rect damage = canvas_.redraw(view_, panelSize, scale_.factor, width, height);
+    // The buffer may hold a frame from two commits ago: what the last frame changed is
+    // brought over first, while the compositor is told only what changed since the last
+    // commit.
+    canvas_.catchUp(buffer->pixels, buffer->age, buffer->last);
+    const PanelCanvas::Damage& damage =
+        canvas_.plan(view_, panelSize, scale_.factor, width, height, shownAlpha());
+    canvas_.draw(view_, buffer->pixels);
     drawnScale_ = scale_;
-    // The buffer may hold a frame from two commits ago: all of it is brought up to date,
-    // while the compositor is told only what changed since the last commit.
-    CairoContext out(cairo_create(buffer->image));
-    cairo_set_operator(out.get(), CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(out.get(), canvas_.image(), 0, 0);
-    cairo_paint(out.get());
-    out.reset();
-    cairo_surface_flush(buffer->image);
+    drawnSize_ = {width, height};
 
     updateInputRegion();
     // The viewport shows a buffer of any size at the logical size; it applies with the
@@ -293,9 +292,9 @@ void WaylandPanelWindow::redraw() {
         wp_viewport_set_destination(viewport_.get(), int(request_.width), int(request_.height));
     }
     wl_surface_attach(surface_.get(), buffer->buffer, 0, 0);
-    if (damage.width > 0 && damage.height > 0)
-        wl_surface_damage_buffer(surface_.get(), int(damage.x), int(damage.y), int(damage.width),
-                                 int(damage.height));
+    for (const Rect& area : damage.areas)
+        wl_surface_damage_buffer(surface_.get(), int(area.x), int(area.y), int(area.width),
+                                 int(area.height));
     if (more && !frameCallback_) {
         frameCallback_.reset(wl_surface_frame(surface_.get()));
         wl_callback_add_listener(frameCallback_.get(), &kFrameListener, this);

@@ -68,6 +68,8 @@ class WaylandPanelWindow final : public PanelWindow, private PointerClient {
     void applyFrame(const Rect& frame);
     void placeSurface();
     Size surfaceSize() const;
+    // The view's opacity, as far as it can show.
+    double shownAlpha() const;
     bool needsRedraw() const;
     bool drawnAnew() const;
     void redraw();
@@ -101,8 +103,9 @@ class WaylandPanelWindow final : public PanelWindow, private PointerClient {
     // made anew on the same output, so a new one starts at the right scale.
     std::uint32_t preferred120ths_ = 0;
     SurfaceScale scale_;
-    // The scale the canvas holds its image at.
+    // The scale and size of the last frame.
     SurfaceScale drawnScale_;
+    PixelSize drawnSize_;
     // The viewport's destination as last set, logical units (0: not yet).
     std::uint32_t viewportWidth_ = 0, viewportHeight_ = 0;
     LayerRequest request_;

@@ -144,22 +144,23 @@ bool XFrameStore::onEvent(const xcb_generic_event_t* event) {
     return true;
 }
 
-cairo_surface_t* XFrameStore::image(int width, int height) {
+std::optional<PixelBuffer> XFrameStore::image(int width, int height) {
     reserve(width, height);
     waitForServer();
     if (!data_)
-        return nullptr;
+        return std::nullopt;
     if (!image_ || cairo_image_surface_get_width(image_.get()) != width ||
         cairo_image_surface_get_height(image_.get()) != height)
         image_.reset(cairo_image_surface_create_for_data(data_, CAIRO_FORMAT_ARGB32, width, height,
                                                          stride_));
-    return image_.get();
+    return PixelBuffer{data_, stride_, width, height};
 }
 
 unsigned int XFrameStore::upload(const std::vector<Rect>& areas) {
     if (areas.empty() || !image_)
         return 0;
-    cairo_surface_flush(image_.get());
+    // Drawn into from outside cairo.
+    cairo_surface_mark_dirty(image_.get());
     const int width = cairo_image_surface_get_width(image_.get());
     const int height = cairo_image_surface_get_height(image_.get());
     // Damage around a view wider than the window reaches past its edges.
@@ -210,13 +211,13 @@ unsigned int XFrameStore::upload(const std::vector<Rect>& areas) {
     return xcb_no_operation(c).sequence;
 }
 
-void XFrameStore::send(cairo_surface_t* image, int x, int y) {
-    cairo_surface_flush(image);
+void XFrameStore::send(const PixelBuffer& piece) {
+    CairoSurface image(cairo_image_surface_create_for_data(piece.data, CAIRO_FORMAT_ARGB32,
+                                                           piece.width, piece.height, piece.stride));
     CairoContext out(cairo_create(windowSurface(windowWidth_, windowHeight_)));
     cairo_set_operator(out.get(), CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(out.get(), image, x, y);
-    cairo_rectangle(out.get(), x, y, cairo_image_surface_get_width(image),
-                    cairo_image_surface_get_height(image));
+    cairo_set_source_surface(out.get(), image.get(), piece.x, piece.y);
+    cairo_rectangle(out.get(), piece.x, piece.y, piece.width, piece.height);
     cairo_fill(out.get());
     out.reset();
     cairo_surface_flush(windowSurface_.get());

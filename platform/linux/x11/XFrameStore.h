@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/Geometry.h"
 #include "platform/linux/draw/CairoHandles.h"
+#include "platform/linux/draw/PixelBuffer.h"
 #include "platform/linux/x11/XConnection.h"
 
 namespace lm {
@@ -35,18 +37,19 @@ class XFrameStore {
     // Room for frames up to `width` x `height` pixels. True when the pixels drawn so far
     // are gone (new memory).
     bool reserve(int width, int height);
-    // The image to draw a `width` x `height` frame into, ready to be written: a shared
-    // upload the server has not finished reading is waited for first. Its pixels are those
-    // of the last frame while the size stays; after a size change, undefined.
-    cairo_surface_t* image(int width, int height);
+    // The pixels to draw a `width` x `height` frame into, ready to be written: a shared
+    // upload the server has not finished reading is waited for first. They are those of the
+    // last frame while the size stays; after a size change, undefined. Absent when the
+    // memory fails.
+    std::optional<PixelBuffer> image(int width, int height);
     // Sends the given areas of the image (pixels) to the window. Returns the number of the
     // last request it made (0 when it sent nothing): an Expose the server made before that
     // request is painted over by what was sent.
     unsigned int upload(const std::vector<Rect>& areas);
-    // The window's size now, and a small image of its own sent to it at (x, y) through
-    // the socket.
+    // The window's size now, and a small image of its own sent to its place in the window
+    // through the socket.
     void setWindowSize(int width, int height) { windowWidth_ = width, windowHeight_ = height; }
-    void send(cairo_surface_t* image, int x, int y);
+    void send(const PixelBuffer& piece);
     // Gives the memory back; the next image() makes new.
     void release() { free(); }
 

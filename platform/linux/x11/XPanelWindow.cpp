@@ -7,15 +7,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/linux/loop/EventSource.h"
 #include "platform/linux/x11/AlphaShape.h"
 
 namespace lm {
 
 namespace {
 
-// Below GTK's redraw priority's neighbours, above ordinary idle work.
-constexpr gint kRedrawPriority = G_PRIORITY_HIGH_IDLE + 10;
 // Another window that also keeps itself on top would make every restack answer the other's;
 // restacks come at most this often, so such a fight costs a few requests a second.
 constexpr guint kRestackGapMs = 200;
@@ -67,13 +64,11 @@ XPanelWindow::XPanelWindow(XConnection& x, XScreenList& screens, MainQueue& main
     watchOtherWindows();
     subscription_ = x_.subscribe([this](const xcb_generic_event_t* e) { return onEvent(e); });
 
-    redrawSource_ = attachEventSource("panel redraw", kRedrawPriority,
-                                      {[this] { return needsRedraw(); },
-                                       [this] { return needsRedraw(); },
-                                       [this] {
-                                           redraw();
-                                           xcb_flush(x_.get());
-                                       }});
+    redrawSource_ = makeRedrawSource([this] { return needsRedraw(); },
+                                     [this] {
+                                         redraw();
+                                         xcb_flush(x_.get());
+                                     });
 
     if (argb_ && !compositor_.active())
         g_debug("no compositing manager: the panel is cut to the HUD's outline, without "
@@ -232,7 +227,7 @@ void XPanelWindow::compositorChanged() {
         settleTimer_ =
             SourceId(g_timeout_add(kCompositorSettleMs[0], &XPanelWindow::settleForCompositor, this));
     }
-    fullRedraw_ = true;
+    canvas_.invalidate();
     xcb_flush(x_.get());
 }
 
@@ -244,7 +239,7 @@ gboolean XPanelWindow::settleForCompositor(gpointer data) {
         xcb_map_window(self->x_.get(), self->window_);
         self->lookForOverlay();
     }
-    self->fullRedraw_ = true;
+    self->canvas_.invalidate();
     if (++self->settlePass_ < std::size(kCompositorSettleMs))
         self->settleTimer_ = SourceId(g_timeout_add(
             kCompositorSettleMs[self->settlePass_] - kCompositorSettleMs[self->settlePass_ - 1],
@@ -262,7 +257,7 @@ double XPanelWindow::shownAlpha() const {
     return goal > 0 ? 1.0 : 0.0;
 }
 
-void XPanelWindow::updateOutline(cairo_surface_t* buffer, bool visible, bool all) {
+void XPanelWindow::updateOutline(const PixelBuffer& buffer, bool visible, bool all) {
     if (!visible) {
         if (outline_ != Outline::Empty)
             xcb_shape_rectangles(x_.get(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
@@ -272,10 +267,8 @@ void XPanelWindow::updateOutline(cairo_surface_t* buffer, bool visible, bool all
         return;
     }
     if (all || outline_ != Outline::Drawn) {
-        cairo_surface_flush(buffer);
-        const std::vector<ShapeRect> region = opaqueRegion(
-            cairo_image_surface_get_data(buffer), cairo_image_surface_get_width(buffer),
-            cairo_image_surface_get_height(buffer), cairo_image_surface_get_stride(buffer));
+        const std::vector<ShapeRect> region =
+            opaqueRegion(buffer.data, buffer.width, buffer.height, buffer.stride);
         static_assert(sizeof(ShapeRect) == sizeof(xcb_rectangle_t));
         xcb_shape_rectangles(x_.get(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
                              XCB_CLIP_ORDERING_YX_BANDED, window_, 0, 0, region.size(),
@@ -339,7 +332,7 @@ void XPanelWindow::refreshSpace() {
     if (space.scale != space_.scale) {
         space_ = space;
         view_.setWindowBackingScale(space_.scale);
-        fullRedraw_ = true;
+        canvas_.invalidate();
     }
     space_ = space;
 }
@@ -349,7 +342,7 @@ void XPanelWindow::applyFrame(const Rect& frame) {
     const GlobalSpace::PixelRect px = space_.toX(frame);
     if (!(px == pixels_)) {
         if (px.width != pixels_.width || px.height != pixels_.height)
-            fullRedraw_ = true;
+            canvas_.invalidate();
         pixels_ = px;
         sendGeometry(window_);
         // The stand-in is placed when it is shown: every step of an animation would
@@ -387,7 +380,7 @@ void XPanelWindow::orderFrontRegardless() {
     if (!mapped_) {
         xcb_map_window(x_.get(), window_);
         mapped_ = true;
-        fullRedraw_ = true;
+        canvas_.invalidate();
     }
     raise();
     lookForOverlay();
@@ -512,7 +505,7 @@ bool XPanelWindow::onEvent(const xcb_generic_event_t* event) {
             // A resize exposes the new part of the window before the frame drawn for the
             // new size arrives: that frame paints it already.
             if (!madeBefore(e->sequence, wholeUploaded_))
-                fullRedraw_ = true;
+                canvas_.invalidate();
             return true;
         }
         default:
@@ -545,47 +538,40 @@ gboolean XPanelWindow::followGrabbedPointer(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-std::uint64_t XPanelWindow::layerSignature() const {
-    // Change counts only grow, so their sum changes whenever any of them does.
-    std::uint64_t sum = view_.sublayers().size();
-    for (const auto& layer : view_.sublayers())
-        sum += layer->changeCount();
-    return sum;
-}
-
 bool XPanelWindow::needsRedraw() const {
-    if (!mapped_)
-        return false;
-    if (fullRedraw_)
-        return true;
-    const double alpha = shownAlpha();
-    // Nothing of a transparent view shows, whatever changes inside it.
-    if (alpha <= 0)
-        return drawnAlpha_ > 0;
-    return alpha != drawnAlpha_ || view_.needsLayout() || view_.needsDisplay() ||
-           !(topCentred(view_.size(), frame_.size()) == drawnViewFrame_) ||
-           layerSignature() != drawnSignature_;
+    return mapped_ && canvas_.needsRedraw(view_, frame_.size(), shownAlpha());
 }
 
-void XPanelWindow::drawWhole(double alpha, const Rect& placed) {
-    const double s = space_.scale;
-    cairo_surface_t* buffer = store_->image(pixels_.width, pixels_.height);
+void XPanelWindow::redraw() {
+    if (!mapped_)
+        return;
+    const double alpha = shownAlpha();
+    const int width = pixels_.width, height = pixels_.height;
+    store_->setWindowSize(width, height);
+    const PanelCanvas::Damage& damage =
+        canvas_.plan(view_, frame_.size(), space_.scale, width, height, alpha);
+    if (damage.whole) {
+        drawWhole(alpha > 0);
+        return;
+    }
+    // Each changed area is drawn into an image of its own and sent as it is: between
+    // animations no image of the whole window is kept.
+    for (const Rect& area : damage.areas) {
+        const PixelImage piece(int(area.width), int(area.height), int(area.x), int(area.y));
+        canvas_.draw(view_, piece.pixels());
+        store_->send(piece.pixels());
+    }
+}
+
+void XPanelWindow::drawWhole(bool visible) {
+    const std::optional<PixelBuffer> buffer = store_->image(pixels_.width, pixels_.height);
     if (!buffer)
         return;
-    CairoContext cr(cairo_create(buffer));
-    cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr.get());
-    cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
-    if (alpha > 0) {
-        cairo_scale(cr.get(), s, s);
-        cairo_translate(cr.get(), placed.x, placed.y);
-        renderer_.paint(cr.get(), view_, s, ViewRenderer::Mode::Everything);
-    }
-    cr.reset();
+    canvas_.draw(view_, *buffer);
     if (!composited()) {
-        if (alpha > 0)
-            cutToViewCorners(buffer);
-        updateOutline(buffer, alpha > 0, true);
+        if (visible)
+            cutToViewCorners(*buffer);
+        updateOutline(*buffer, visible, true);
     }
     const unsigned int sent =
         store_->upload({{0, 0, double(pixels_.width), double(pixels_.height)}});
@@ -593,7 +579,7 @@ void XPanelWindow::drawWhole(double alpha, const Rect& placed) {
         wholeUploaded_ = sent;
 }
 
-void XPanelWindow::cutToViewCorners(cairo_surface_t* buffer) {
+void XPanelWindow::cutToViewCorners(const PixelBuffer& buffer) {
     const double s = space_.scale;
     const int width = int(std::ceil(view_.size().width * s));
     const int height = int(std::ceil(view_.size().height * s));
@@ -601,65 +587,14 @@ void XPanelWindow::cutToViewCorners(cairo_surface_t* buffer) {
         return;
     if (width != viewCornersWidth_ || height != viewCornersHeight_) {
         // The view whole, once for its size: its lower corners, as its outline has them.
-        CairoSurface whole(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-        CairoContext cr(cairo_create(whole.get()));
-        cairo_scale(cr.get(), s, s);
-        renderer_.paint(cr.get(), view_, s, ViewRenderer::Mode::Everything);
-        cr.reset();
-        cairo_surface_flush(whole.get());
-        viewCorners_ = bottomCorners(cairo_image_surface_get_data(whole.get()), width, height,
-                                     cairo_image_surface_get_stride(whole.get()));
+        const PixelImage whole(width, height);
+        canvas_.drawView(view_, whole.pixels());
+        const PixelBuffer& p = whole.pixels();
+        viewCorners_ = bottomCorners(p.data, p.width, p.height, p.stride);
         viewCornersWidth_ = width;
         viewCornersHeight_ = height;
     }
-    cairo_surface_flush(buffer);
-    cutBottomCorners(cairo_image_surface_get_data(buffer), cairo_image_surface_get_width(buffer),
-                     cairo_image_surface_get_height(buffer),
-                     cairo_image_surface_get_stride(buffer), viewCorners_);
-    cairo_surface_mark_dirty(buffer);
-}
-
-void XPanelWindow::redraw() {
-    if (!mapped_)
-        return;
-    const double s = space_.scale;
-    const double alpha = shownAlpha();
-    const Rect placed = topCentred(view_.size(), frame_.size());
-    const int width = pixels_.width, height = pixels_.height;
-    store_->setWindowSize(width, height);
-
-    const bool everything = alpha > 0 && renderer_.prepare(view_, s, alpha);
-    const bool all = fullRedraw_ || everything || width != drawnWidth_ || height != drawnHeight_ ||
-                     (alpha <= 0 && drawnAlpha_ > 0) ||
-                     (alpha > 0 && (drawnAlpha_ <= 0 || !(placed == drawnViewFrame_)));
-    if (all) {
-        drawWhole(alpha, placed);
-    } else if (alpha > 0) {
-        // Each changed area is drawn into an image of its own and sent as it is: between
-        // animations no image of the whole window is kept.
-        for (const Rect& area : renderer_.changedAreas()) {
-            const int x0 = std::max(0, int(std::floor((placed.x + area.x) * s)));
-            const int y0 = std::max(0, int(std::floor((placed.y + area.y) * s)));
-            const int x1 = std::min(width, int(std::ceil((placed.x + area.maxX()) * s)));
-            const int y1 = std::min(height, int(std::ceil((placed.y + area.maxY()) * s)));
-            if (x1 <= x0 || y1 <= y0)
-                continue;
-            CairoSurface piece(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0));
-            CairoContext cr(cairo_create(piece.get()));
-            cairo_translate(cr.get(), -x0, -y0);
-            cairo_scale(cr.get(), s, s);
-            cairo_translate(cr.get(), placed.x, placed.y);
-            renderer_.paint(cr.get(), view_, s, ViewRenderer::Mode::ChangedOnly);
-            cr.reset();
-            store_->send(piece.get(), x0, y0);
-        }
-    }
-    drawnWidth_ = width;
-    drawnHeight_ = height;
-    drawnAlpha_ = alpha;
-    drawnViewFrame_ = placed;
-    drawnSignature_ = layerSignature();
-    fullRedraw_ = false;
+    cutBottomCorners(buffer.data, buffer.width, buffer.height, buffer.stride, viewCorners_);
 }
 
 }  // namespace lm

@@ -12,9 +12,8 @@
 #include "platform/PanelWindow.h"
 #include "platform/View.h"
 #include "platform/linux/GLibHandles.h"
-#include "platform/linux/draw/CairoHandles.h"
 #include "platform/linux/draw/PanelAnimator.h"
-#include "platform/linux/draw/ViewRenderer.h"
+#include "platform/linux/draw/PanelCanvas.h"
 #include "platform/linux/x11/AlphaShape.h"
 #include "platform/linux/x11/XCompositorWatch.h"
 #include "platform/linux/x11/XConnection.h"
@@ -68,7 +67,7 @@ class XPanelWindow final : public PanelWindow {
     static gboolean settleForCompositor(gpointer self);
     // The view's opacity as the screen can show it.
     double shownAlpha() const;
-    void updateOutline(cairo_surface_t* buffer, bool visible, bool all);
+    void updateOutline(const PixelBuffer& buffer, bool visible, bool all);
     void showHoverWindow(bool show);
     void raise();
     void watchOtherWindows();
@@ -94,12 +93,11 @@ class XPanelWindow final : public PanelWindow {
     bool needsRedraw() const;
     void redraw();
     // Draws the whole window into the frame store and sends it.
-    void drawWhole(double alpha, const Rect& placed);
+    void drawWhole(bool visible);
     // Without translucency every frame, also one that shows only the top of the view while
     // the panel grows or shrinks, is cut to the rounded outline: its lower corners take
     // the view's own.
-    void cutToViewCorners(cairo_surface_t* buffer);
-    std::uint64_t layerSignature() const;
+    void cutToViewCorners(const PixelBuffer& buffer);
 
 
     XConnection& x_;
@@ -128,14 +126,9 @@ class XPanelWindow final : public PanelWindow {
     std::int64_t lastRestackMicros_ = 0;
 
     std::optional<XFrameStore> store_;
-    int drawnWidth_ = 0, drawnHeight_ = 0;
     // The request after the last upload of the whole window (0 before the first).
     unsigned int wholeUploaded_ = 0;
-    ViewRenderer renderer_;
-    bool fullRedraw_ = true;
-    double drawnAlpha_ = -1;
-    Rect drawnViewFrame_;
-    std::uint64_t drawnSignature_ = 0;
+    PanelCanvas canvas_;
     std::vector<RowInsets> viewCorners_;
     int viewCornersWidth_ = 0, viewCornersHeight_ = 0;
 

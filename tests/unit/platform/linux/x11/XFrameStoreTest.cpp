@@ -77,16 +77,13 @@ class XFrameStoreOnServer : public testing::Test {
     static std::uint32_t patternPixel(int pattern, int x, int y) {
         return 0xFF000000u | ((std::uint32_t(x * 7 + y * 131 + pattern * 4099) * 2654435761u) >> 8);
     }
-    void paint(cairo_surface_t* image, int pattern) {
-        cairo_surface_flush(image);
-        unsigned char* data = cairo_image_surface_get_data(image);
-        const int stride = cairo_image_surface_get_stride(image);
-        for (int y = 0; y < cairo_image_surface_get_height(image); ++y)
-            for (int x = 0; x < cairo_image_surface_get_width(image); ++x) {
+    void paint(const std::optional<PixelBuffer>& image, int pattern) {
+        ASSERT_TRUE(image);
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x) {
                 const std::uint32_t p = patternPixel(pattern, x, y);
-                std::memcpy(data + y * stride + 4 * x, &p, sizeof p);
+                std::memcpy(image->data + y * image->stride + 4 * x, &p, sizeof p);
             }
-        cairo_surface_mark_dirty(image);
     }
 
     // The window's pixels as the server has them; counts the ones that differ from the
