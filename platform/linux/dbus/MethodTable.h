@@ -52,8 +52,14 @@ template <typename Object>
 DbusReply dispatchCall(std::span<const DbusMethod<Object>> table, Object& object,
                        std::string_view method, GVariant* parameters) {
     for (const auto& row : table) {
-        if (method == row.name && dbus_detail::argumentsFit(row.inSignature, parameters))
+        if (method == row.name && dbus_detail::argumentsFit(row.inSignature, parameters)) {
+            // GCC 12 takes a call through a member pointer on a small object without a
+            // virtual table for a read of that table past the object's end (-Warray-bounds).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
             return (object.*row.handler)(parameters);
+#pragma GCC diagnostic pop
+        }
     }
     return dbus_detail::notCallable(method);
 }
