@@ -5,6 +5,7 @@
 #include "app/Modes.h"
 #include "platform/Clock.h"
 #include "sampling/NumberText.h"
+#include "panel/SystemSamplerSource.h"
 #include "sampling/SystemSampler.h"
 
 namespace lm {
@@ -35,8 +36,8 @@ int writeBench(SystemSampler& sampler, const Clock& clock, TextSink& out) {
 void runBench(const System& system) {
     int status = 0;
     {
-        SystemSampler sampler;
-        status = writeBench(sampler, system.clock, system.out);
+        MachineSampler machine;
+        status = writeBench(machine.sampler(), system.clock, system.out);
     }
     std::exit(status);
 }

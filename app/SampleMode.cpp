@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "sampling/Fmt.h"
 #include "sampling/NumberText.h"
+#include "panel/SystemSamplerSource.h"
 #include "sampling/SystemSampler.h"
 #include "sampling/Utf8.h"
 
@@ -191,13 +192,13 @@ int writeSampleTable(double seconds, SystemSampler& sampler, const Clock& clock,
 void runSample(double seconds, bool details, const System& system) {
     int status = 0;
     {
-        SystemSampler sampler;
+        MachineSampler machine;
         const std::unique_ptr<DetailCounters> detailCounters =
             details ? system.detailCounters() : nullptr;
         if (detailCounters)
-            sampler.useDetailCounters(*detailCounters);
+            machine.sampler().useDetailCounters(*detailCounters);
         status = writeSampleTable(
-            seconds, sampler, system.clock,
+            seconds, machine.sampler(), system.clock,
             [](double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); },
             system.out, details);
     }

@@ -14,13 +14,14 @@
 #include <cstring>
 #include <vector>
 
+#include "panel/SystemSamplerSource.h"
 #include "platform/linux/kernel/LinkListing.h"
-#include "sampling/SystemSampler.h"
 
 namespace {
 
 void BM_SystemSamplerSample(benchmark::State& state) {
-    lm::SystemSampler sampler;
+    lm::MachineSampler machine;
+    lm::SystemSampler& sampler = machine.sampler();
     for (int i = 0; i < 10; ++i)
         benchmark::DoNotOptimize(sampler.sample());
     for (auto _ : state)

@@ -1,17 +1,24 @@
 #include "panel/SystemSamplerSource.h"
 
-#include "sampling/SystemSampler.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
 
 namespace lm {
+
+MachineSampler::MachineSampler()
+    : counters_(makeSystemKernelCounters()),
+      gpus_(makeSystemGpuSource()),
+      sampler_(*counters_, *gpus_, systemClock(), systemLog()) {}
+
 namespace {
 
 class SystemSamplerSource final : public MetricsSource {
   public:
-    Metrics sample() override { return sampler_.sample(); }
-    void resetGpuFailures() override { sampler_.resetGpuFailures(); }
+    Metrics sample() override { return machine_.sampler().sample(); }
+    void resetGpuFailures() override { machine_.sampler().resetGpuFailures(); }
 
   private:
-    SystemSampler sampler_;
+    MachineSampler machine_;
 };
 
 }  // namespace

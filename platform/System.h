@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "platform/AcceleratorRegistry.h"
 #include "platform/Application.h"
 #include "platform/Bitmap.h"
 #include "platform/Clock.h"
 #include "platform/DetailCounters.h"
 #include "platform/Environment.h"
 #include "platform/Files.h"
+#include "platform/GpuSource.h"
 #include "platform/Layers.h"
 #include "platform/Log.h"
 #include "platform/LoginService.h"

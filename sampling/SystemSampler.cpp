@@ -8,30 +8,14 @@
 
 namespace lm {
 
-struct SystemSampler::Owned {
-    std::unique_ptr<KernelCounters> counters;
-    std::unique_ptr<AcceleratorRegistry> registry;
-};
-
 namespace {
 constexpr const char* kFallbackChipName = "Apple Silicon";
 constexpr double kCPUBaselineMaxAge = 5.0;
 }  // namespace
 
-SystemSampler::SystemSampler()
-    : SystemSampler(std::make_unique<Owned>(
-          Owned{makeSystemKernelCounters(),
-                makeSystemAcceleratorRegistry(
-                    {std::string(acceleratorClass), std::string(utilizationKey)})})) {}
-
-SystemSampler::SystemSampler(std::unique_ptr<Owned> owned)
-    : SystemSampler(*owned->counters, *owned->registry, systemClock()) {
-    owned_ = std::move(owned);
-}
-
-SystemSampler::SystemSampler(KernelCounters& counters, AcceleratorRegistry& registry,
-                             const Clock& clock, Log& log)
-    : counters_(counters), registry_(registry), clock_(clock), log_(log) {
+SystemSampler::SystemSampler(KernelCounters& counters, GpuSource& gpus, const Clock& clock,
+                             Log& log)
+    : counters_(counters), gpus_(gpus), clock_(clock), log_(log) {
     totalRAM_ = counters_.installedMemoryBytes().value_or(0);
     cpuCount_ = counters_.processorCount();
     if (auto brand = counters_.processorBrand()) {
@@ -41,12 +25,6 @@ SystemSampler::SystemSampler(KernelCounters& counters, AcceleratorRegistry& regi
     } else {
         chipName_ = kFallbackChipName;
     }
-    gpuService_ = lookupAccelerator();
-}
-
-SystemSampler::~SystemSampler() {
-    if (gpuService_ != 0)
-        registry_.release(gpuService_);
 }
 
 Metrics SystemSampler::sample() {

@@ -2,14 +2,13 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "platform/AcceleratorRegistry.h"
 #include "platform/DetailCounters.h"
+#include "platform/GpuSource.h"
 #include "platform/KernelCounters.h"
 #include "platform/Log.h"
 #include "sampling/DetailSampler.h"
@@ -24,13 +23,8 @@ class Clock;
 // Not safe for concurrent calls: the owner serialises them.
 class SystemSampler {
   public:
-    // This machine's counters and the real monotonic clock.
-    SystemSampler();
-    // Injected counters, registry and clock; they must outlive the sampler.
-    // The log hears when the GPU reader gives up.
-    SystemSampler(KernelCounters& counters, AcceleratorRegistry& registry, const Clock& clock,
-                  Log& log = systemLog());
-    ~SystemSampler();
+    // The parts it reads must outlive the sampler. The log hears when the GPU reader gives up.
+    SystemSampler(KernelCounters& counters, GpuSource& gpus, const Clock& clock, Log& log);
 
     SystemSampler(const SystemSampler&) = delete;
     SystemSampler& operator=(const SystemSampler&) = delete;
@@ -57,8 +51,6 @@ class SystemSampler {
     // Interface-name prefixes never counted, tested in this order.
     static constexpr std::array<std::string_view, 12> ignoredPrefixes = {
         "lo", "utun", "awdl", "llw", "ap", "nan", "gif", "stf", "bridge", "p2p", "vmenet", "ipsec"};
-    static constexpr std::string_view acceleratorClass = "IOAccelerator";
-    static constexpr std::string_view utilizationKey = "Device Utilization %";
 
   private:
     struct CPUTicks {
@@ -72,22 +64,16 @@ class SystemSampler {
         std::uint64_t outBytes = 0;
         double time = 0;
     };
-    struct Owned;
-
-    SystemSampler(std::unique_ptr<Owned> owned);
-
     std::optional<double> cpuUsage();
     std::optional<double> gpuUsage();
-    std::optional<double> gpuUtilization(AcceleratorHandle service);
+    std::optional<double> firstGpuLoad();
     void countGpuFailure();
     void gpuSucceeded();
-    AcceleratorHandle lookupAccelerator();
     std::pair<std::uint64_t, std::uint64_t> memoryUsage();
     std::pair<double, double> networkRates(std::optional<std::span<const NetworkLink>> links);
 
-    std::unique_ptr<Owned> owned_;  // set only when the sampler made its own counters
     KernelCounters& counters_;
-    AcceleratorRegistry& registry_;
+    GpuSource& gpus_;
     const Clock& clock_;
     Log& log_;
 
@@ -97,7 +83,6 @@ class SystemSampler {
     std::optional<CPUTicks> prevCPU_;
     std::optional<double> prevCPUTime_;
     std::optional<NetReading> prevNet_;
-    AcceleratorHandle gpuService_ = 0;
     std::int64_t gpuFailures_ = 0;
     bool gpuGiveUpNoted_ = false;
     DetailCounters* detailCounters_ = nullptr;

@@ -12,53 +12,31 @@ namespace {
 constexpr std::int64_t kGpuGiveUpAfter = 3;
 }  // namespace
 
-AcceleratorHandle SystemSampler::lookupAccelerator() {
-    return registry_.lookup(acceleratorClass);
-}
-
-std::optional<double> SystemSampler::gpuUtilization(AcceleratorHandle service) {
-    const std::optional<PerformanceStatistics> stats = registry_.performanceStatistics(service);
-    if (!stats)
-        return std::nullopt;
-    const auto entry = stats->find(utilizationKey);
-    if (entry == stats->end())
-        return std::nullopt;
-    double percent = 0;
-    if (const auto* whole = std::get_if<std::int64_t>(&entry->second)) {
-        percent = static_cast<double>(*whole);
-    } else if (const auto* real = std::get_if<double>(&entry->second)) {
-        percent = *real;
-    } else {
-        return std::nullopt;
+// The shown device is the first one whose load could be read, as a fraction from 0 to 1.
+std::optional<double> SystemSampler::firstGpuLoad() {
+    for (const GpuDevice& device : gpus_.read()) {
+        if (!device.loadPercent)
+            continue;
+        double fraction = *device.loadPercent / 100;
+        if (!(fraction >= 0))
+            fraction = 0;
+        return std::min(fraction, 1.0);
     }
-    double fraction = percent / 100;
-    if (!(fraction >= 0))
-        fraction = 0;
-    return std::min(fraction, 1.0);
+    return std::nullopt;
 }
 
 std::optional<double> SystemSampler::gpuUsage() {
     if (gpuFailures_ >= kGpuGiveUpAfter)
         return std::nullopt;
-    if (gpuService_ == 0) {
-        gpuService_ = lookupAccelerator();
-        if (gpuService_ == 0) {
-            countGpuFailure();
-            return std::nullopt;
-        }
-    }
-    if (auto value = gpuUtilization(gpuService_)) {
+    if (auto value = firstGpuLoad()) {
         gpuSucceeded();
         return value;
     }
-    // The entry may have gone stale (driver reloaded, device removed): look it up afresh.
-    registry_.release(gpuService_);
-    gpuService_ = lookupAccelerator();
-    if (gpuService_ != 0) {
-        if (auto value = gpuUtilization(gpuService_)) {
-            gpuSucceeded();
-            return value;
-        }
+    // The devices may have gone stale (driver reloaded, device removed): look for them afresh.
+    gpus_.rescan();
+    if (auto value = firstGpuLoad()) {
+        gpuSucceeded();
+        return value;
     }
     countGpuFailure();
     return std::nullopt;

@@ -18,6 +18,7 @@ struct FakeNvmlState {
     std::map<unsigned, NvmlLibrary::Memory> memoryByIndex;
     int calls = 0;  // calls that ask a device for something (each one wakes it)
     int loads = 0;
+    int utilizationReads = 0;
 
     NvmlLoader loader() {
         return [this]() -> std::unique_ptr<NvmlLibrary> {
@@ -39,6 +40,7 @@ struct FakeNvmlState {
             return reinterpret_cast<Device>(static_cast<std::uintptr_t>(index + 1));
         }
         std::optional<unsigned> gpuUtilization(Device device) override {
+            ++state_.utilizationReads;
             const auto index = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(device) - 1);
             const auto it = state_.utilizationByIndex.find(index);
             if (it == state_.utilizationByIndex.end())

@@ -7,7 +7,7 @@
 
 namespace lm {
 
-// The NVIDIA management library, reduced to the calls the accelerator registry makes. The
+// The NVIDIA management library, reduced to the calls the graphics device reader makes. The
 // library is loaded at run time, so machines without it (and the tests) need nothing.
 class NvmlLibrary {
   public:

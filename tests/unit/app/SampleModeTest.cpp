@@ -216,8 +216,9 @@ TEST(SampleMode, CostIsTheSampleCallAlone) {
     };
     test::SteppingClock clock;
     SlowCounters counters(clock);
-    test::FakeAcceleratorRegistry registry;
-    SystemSampler s(counters, registry, clock);
+    test::FakeGpuSource gpus;
+    test::FakeLog log;
+    SystemSampler s(counters, gpus, clock, log);
     test::CapturingTextSink out;
     writeSampleTable(
         1, s, clock, [&](double d) { clock.advance(d + 0.25); }, out);

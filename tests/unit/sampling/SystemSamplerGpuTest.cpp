@@ -1,36 +1,39 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 #include "support/SamplerFixture.h"
 
 namespace lm {
 namespace {
 
-using test::FakeAcceleratorRegistry;
+using test::FakeGpuSource;
 using test::SamplerFixture;
 
-TEST(SystemSamplerGpu, UtilizationEntryBecomesAClampedFraction) {
+TEST(SystemSamplerGpu, FirstDeviceWithALoadAsAClampedFraction) {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* what;
-        std::optional<PerformanceStatistics> stats;
+        std::vector<GpuDevice> devices;
         std::optional<double> gpu;
     } cases[] = {
-        {"integer", FakeAcceleratorRegistry::utilization(std::int64_t{45}), 0.45},
-        {"floating, not rounded", FakeAcceleratorRegistry::utilization(37.5), 0.375},
-        {"above 100", FakeAcceleratorRegistry::utilization(std::int64_t{150}), 1.0},
-        {"negative", FakeAcceleratorRegistry::utilization(-5.0), 0.0},
-        {"not a number",
-         FakeAcceleratorRegistry::utilization(std::numeric_limits<double>::quiet_NaN()), 0.0},
-        {"text", FakeAcceleratorRegistry::utilization(std::string("45")), std::nullopt},
-        {"entry missing", PerformanceStatistics{{"Renderer Utilization %", std::int64_t{45}}},
-         std::nullopt},
-        {"no statistics", std::nullopt, std::nullopt},
+        {"whole percent", {FakeGpuSource::device(45)}, 0.45},
+        {"not rounded", {FakeGpuSource::device(37.5)}, 0.375},
+        {"above 100", {FakeGpuSource::device(150)}, 1.0},
+        {"negative", {FakeGpuSource::device(-5)}, 0.0},
+        {"not a number", {FakeGpuSource::device(kNaN)}, 0.0},
+        {"the first of two", {FakeGpuSource::device(10), FakeGpuSource::device(90)}, 0.1},
+        {"a device without a load is passed over",
+         {FakeGpuSource::device(std::nullopt), FakeGpuSource::device(30),
+          FakeGpuSource::device(60)},
+         0.3},
+        {"no device has a load", {FakeGpuSource::device(std::nullopt)}, std::nullopt},
+        {"no devices", {}, std::nullopt},
     };
     for (const Case& c : cases) {
         SamplerFixture f;
-        f.registry.lookupResults = {1};
-        f.registry.statistics[1] = c.stats;
+        f.gpus.devices = c.devices;
         const std::optional<double> gpu = f.make().sample().gpu;
         ASSERT_EQ(gpu.has_value(), c.gpu.has_value()) << c.what;
         if (gpu) {
@@ -40,28 +43,29 @@ TEST(SystemSamplerGpu, UtilizationEntryBecomesAClampedFraction) {
 }
 
 TEST(SystemSamplerGpu, GivesUpAfterThreeFailuresUntilReset) {
-    SamplerFixture f;  // no accelerator at all
+    SamplerFixture f;  // no graphics device at all
     SystemSampler& s = f.make();
-    EXPECT_EQ(f.registry.lookups, 1);
+    EXPECT_EQ(f.gpus.reads, 0) << "nothing is read before the first sample";
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(s.sample().gpu);
-    EXPECT_EQ(f.registry.lookups, 4);
+    EXPECT_EQ(f.gpus.rescans, 3);
+    EXPECT_EQ(f.gpus.reads, 6);
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(s.sample().gpu);
-    EXPECT_EQ(f.registry.lookups, 4) << "given up: the registry is not touched";
-    EXPECT_EQ(f.registry.statisticsReads, 0);
+    EXPECT_EQ(f.gpus.rescans, 3) << "given up: the devices are not touched";
+    EXPECT_EQ(f.gpus.reads, 6);
 
     s.resetGpuFailures();
     for (int i = 0; i < 4; ++i)
         s.sample();
-    EXPECT_EQ(f.registry.lookups, 7) << "three more tries after the reset, then quiet again";
+    EXPECT_EQ(f.gpus.rescans, 6) << "three more tries after the reset, then quiet again";
 }
 
 // Giving up is said once, not once per quiet sample after it, nor again at each fresh chance
 // (every opening of the HUD gives one); only a reader that has read a value in between says
 // it again.
 TEST(SystemSamplerGpu, GivingUpIsOneDebugLineOnce) {
-    SamplerFixture f;  // no accelerator at all
+    SamplerFixture f;  // no graphics device at all
     SystemSampler& s = f.make();
     for (int i = 0; i < 2; ++i)
         s.sample();
@@ -77,38 +81,31 @@ TEST(SystemSamplerGpu, GivingUpIsOneDebugLineOnce) {
         for (int i = 0; i < 4; ++i)
             s.sample();
     }
-    EXPECT_EQ(f.registry.lookups, 13) << "each fresh chance was taken";
+    EXPECT_EQ(f.gpus.rescans, 12) << "each fresh chance was taken";
     EXPECT_EQ(f.log.lines.size(), 1u) << "giving up again said again";
 
-    f.registry.lookupResults = {5};
-    f.registry.statistics[5] = FakeAcceleratorRegistry::utilization(std::int64_t{10});
+    f.gpus.devices = {FakeGpuSource::device(10)};
     s.resetGpuFailures();
     EXPECT_TRUE(s.sample().gpu);
-    f.registry.statistics.clear();
+    f.gpus.devices.clear();
     for (int i = 0; i < 4; ++i)
         s.sample();
     EXPECT_EQ(f.log.lines.size(), 2u) << "giving up after a value was read";
 }
 
-TEST(SystemSamplerGpu, StaleHandleIsReplacedWithinTheSameCall) {
+TEST(SystemSamplerGpu, DevicesAreLookedForAgainWithinTheSameCall) {
     SamplerFixture f;
-    f.registry.lookupResults = {1, 2};
-    f.registry.statistics[2] = FakeAcceleratorRegistry::utilization(std::int64_t{30});
+    f.gpus.devices = {FakeGpuSource::device(std::nullopt)};  // gone stale
+    f.gpus.afterRescan = {{FakeGpuSource::device(30)}};
     SystemSampler& s = f.make();
     EXPECT_DOUBLE_EQ(s.sample().gpu.value_or(-1), 0.3);
-    EXPECT_EQ(f.registry.released.count(1), 1u);
-    EXPECT_EQ(f.registry.lookups, 2);
-    EXPECT_EQ(f.registry.statisticsReads, 2);
+    EXPECT_EQ(f.gpus.rescans, 1);
+    EXPECT_EQ(f.gpus.reads, 2);
 
-    // The count is 0 again: three fresh failures are needed before giving up.
-    f.registry.statistics.clear();
-    for (int i = 0; i < 3; ++i)
-        s.sample();
-    const int before = f.registry.lookups;
-    s.sample();
-    EXPECT_EQ(f.registry.lookups, before);
-    s.sample();
-    EXPECT_EQ(f.registry.released.count(2), 1u) << "the stale handle was given back";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_DOUBLE_EQ(s.sample().gpu.value_or(-1), 0.3);
+    EXPECT_EQ(f.gpus.rescans, 1) << "devices that answer are not looked for again";
+    EXPECT_EQ(f.gpus.reads, 7);
 }
 
 TEST(SystemSamplerGpu, SuccessResetsTheFailureCount) {
@@ -116,30 +113,15 @@ TEST(SystemSamplerGpu, SuccessResetsTheFailureCount) {
     SystemSampler& s = f.make();
     s.sample();
     s.sample();  // two failures
-    f.registry.lookupResults = {5};
-    f.registry.statistics[5] = FakeAcceleratorRegistry::utilization(std::int64_t{10});
+    f.gpus.devices = {FakeGpuSource::device(10)};
     EXPECT_TRUE(s.sample().gpu);
-    f.registry.statistics.clear();
-    // Each failing call re-reads, releases and looks up again (nothing is found).
+    f.gpus.devices.clear();
+    // Each failing call reads, looks again and reads once more (nothing is found).
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(s.sample().gpu);
-    const int lookups = f.registry.lookups;
+    const int rescans = f.gpus.rescans;
     EXPECT_FALSE(s.sample().gpu);
-    EXPECT_EQ(f.registry.lookups, lookups);
-}
-
-TEST(SystemSamplerGpu, HandleIsKeptBetweenCallsAndReleasedAtTheEnd) {
-    SamplerFixture f;
-    f.registry.lookupResults = {9};
-    f.registry.statistics[9] = FakeAcceleratorRegistry::utilization(std::int64_t{50});
-    f.make();
-    for (int i = 0; i < 5; ++i)
-        f.sampler->sample();
-    EXPECT_EQ(f.registry.lookups, 1);
-    EXPECT_EQ(f.registry.statisticsReads, 5);
-    EXPECT_TRUE(f.registry.released.empty());
-    f.sampler.reset();
-    EXPECT_EQ(f.registry.released.count(9), 1u);
+    EXPECT_EQ(f.gpus.rescans, rescans);
 }
 
 }  // namespace

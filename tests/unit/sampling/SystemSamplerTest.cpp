@@ -130,8 +130,7 @@ TEST(SystemSamplerSample, FirstSampleOfANewSampler) {
     SamplerFixture f;
     f.counters.memoryInUse = 8192;
     f.counters.links = {test::FakeKernelCounters::link("en0", true, 500, 600)};
-    f.registry.lookupResults = {7};
-    f.registry.statistics[7] = test::FakeAcceleratorRegistry::utilization(std::int64_t{20});
+    f.gpus.devices = {test::FakeGpuSource::device(20)};
     const Metrics m = f.make().sample();
     EXPECT_FALSE(m.cpu);
     EXPECT_DOUBLE_EQ(m.gpu.value_or(-1), 0.2);
@@ -139,7 +138,6 @@ TEST(SystemSamplerSample, FirstSampleOfANewSampler) {
     EXPECT_EQ(m.ramTotal, 16ull << 30);
     EXPECT_EQ(m.down, 0);
     EXPECT_EQ(m.up, 0);
-    EXPECT_EQ(f.registry.lastMatchingClass, "IOAccelerator");
 }
 
 TEST(SystemSamplerSample, EveryReaderRunsWhenOthersFail) {
@@ -148,10 +146,9 @@ TEST(SystemSamplerSample, EveryReaderRunsWhenOthersFail) {
     f.counters.memoryInUse.reset();
     f.counters.linksReadable = false;
     SystemSampler& s = f.make();
-    const int lookupsAfterConstruction = f.registry.lookups;
     const Metrics m = s.sample();
     EXPECT_EQ(f.counters.tickReads, 1);
-    EXPECT_EQ(f.registry.lookups, lookupsAfterConstruction + 1);
+    EXPECT_EQ(f.gpus.rescans, 1);
     EXPECT_EQ(m, (Metrics{std::nullopt, std::nullopt, 0, 16ull << 30, 0, 0}));
 }
 
@@ -190,43 +187,39 @@ struct LoggingCounters final : KernelCounters {
     }
 };
 
-struct LoggingRegistry final : AcceleratorRegistry {
+struct LoggingGpus final : GpuSource {
     CallLog& log;
-    test::FakeAcceleratorRegistry inner;
-    explicit LoggingRegistry(CallLog& l) : log(l) {}
-    AcceleratorHandle lookup(std::string_view matchingClass) override {
-        log.calls.push_back("lookup");
-        return inner.lookup(matchingClass);
+    test::FakeGpuSource inner;
+    explicit LoggingGpus(CallLog& l) : log(l) {}
+    std::span<const GpuDevice> read() override {
+        log.calls.push_back("gpus");
+        return inner.read();
     }
-    std::optional<PerformanceStatistics> performanceStatistics(AcceleratorHandle h) override {
-        log.calls.push_back("statistics");
-        return inner.performanceStatistics(h);
-    }
-    void release(AcceleratorHandle h) override {
-        log.calls.push_back("release");
-        inner.release(h);
+    void rescan() override {
+        log.calls.push_back("rescan");
+        inner.rescan();
     }
 };
 
 TEST(SystemSamplerSample, FactsOnceThenTheFourReadersInOrder) {
     CallLog log;
     LoggingCounters counters(log);
-    LoggingRegistry registry(log);
-    registry.inner.lookupResults = {3};
-    registry.inner.statistics[3] = test::FakeAcceleratorRegistry::utilization(std::int64_t{1});
+    LoggingGpus gpus(log);
+    gpus.inner.devices = {test::FakeGpuSource::device(1)};
     test::SteppingClock clock;
+    test::FakeLog testLog;
     {
-        SystemSampler s(counters, registry, clock);
+        SystemSampler s(counters, gpus, clock, testLog);
         EXPECT_EQ(log.calls, (std::vector<std::string>{"installedMemory", "processorCount",
-                                                       "brand", "lookup"}));
+                                                       "brand"}));
         log.calls.clear();
         s.sample();
         s.sample();
-        EXPECT_EQ(log.calls, (std::vector<std::string>{"ticks", "statistics", "memory", "links",
-                                                       "ticks", "statistics", "memory", "links"}));
+        EXPECT_EQ(log.calls, (std::vector<std::string>{"ticks", "gpus", "memory", "links", "ticks",
+                                                       "gpus", "memory", "links"}));
         log.calls.clear();
     }
-    EXPECT_EQ(log.calls, std::vector<std::string>{"release"});
+    EXPECT_TRUE(log.calls.empty()) << "nothing is given back at the end";
 }
 
 }  // namespace
