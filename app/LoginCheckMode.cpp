@@ -1,6 +1,7 @@
 #include "app/LoginCheckMode.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "app/LoginItem.h"
 #include "app/Modes.h"
@@ -14,7 +15,9 @@ int loginItemCheck(bool registerItem, LoginService& service, const std::string& 
     if (!registerItem)
         return outputStatus(written, 0);
     if (Result<> registered = LoginItem::set(service, true); !registered) {
-        written &= out.write("register() fehlgeschlagen: " + registered.error() + "\n");
+        const Error& why = registered.failure();
+        written &= out.write("register() fehlgeschlagen: " + why.message + "\nNSDomain: " +
+                             why.domain + " code " + std::to_string(why.code) + "\n");
         return outputStatus(written, 1);
     }
     written &= out.write(

@@ -10,7 +10,14 @@ namespace lm {
 // Why an operation failed: one line for the user, in German, naming what failed and the
 // system's reason ("Einstellungen nicht gespeichert: Keine Berechtigung").
 struct Error {
+    Error(std::string message, std::string domain = {}, long code = 0)
+        : message(std::move(message)), domain(std::move(domain)), code(code) {}
+
     std::string message;
+    // Where a library reported it, for the outputs that print it: a GLib error domain such
+    // as "g-file-error-quark" and its code. Empty when the program refused on its own.
+    std::string domain;
+    long code;
 };
 
 // The outcome of an operation that can fail with a reason: its value, or the Error. This is
@@ -38,6 +45,7 @@ class [[nodiscard]] Result {
 
     // Only on failure.
     const std::string& error() const { return std::get<1>(state_).message; }
+    const Error& failure() const { return std::get<1>(state_); }
 
   private:
     std::variant<T, Error> state_;
@@ -53,9 +61,10 @@ class [[nodiscard]] Result<void> {
     explicit operator bool() const { return ok(); }
     // Only on failure.
     const std::string& error() const { return error_.message; }
+    const Error& failure() const { return error_; }
 
   private:
-    Error error_;
+    Error error_{""};
     bool failed_ = false;
 };
 

@@ -33,12 +33,14 @@ wieder entfernt, Status: nicht registriert"
 [ "$out" = "$expected" ] || fail "--login-register printed: $out"
 [ ! -e "$XDG_CONFIG_HOME/autostart/ledgemeter.desktop" ] || fail "the entry was left behind"
 
-# A registration that cannot be written: three lines, the last says why, status 1.
+# A registration that cannot be written: four lines, the reason and the error's domain and
+# code, status 1.
 rm -rf "$XDG_CONFIG_HOME/autostart" && touch "$XDG_CONFIG_HOME/autostart"
 out=$(env -u DISPLAY "$bin" --login-register); rc=$?
 [ "$rc" -eq 1 ] || fail "refused --login-register exit $rc"
-[ "$(printf '%s\n' "$out" | wc -l)" -eq 3 ] || fail "refused --login-register: $out"
+[ "$(printf '%s\n' "$out" | wc -l)" -eq 4 ] || fail "refused --login-register: $out"
 printf '%s\n' "$out" | sed -n 3p | grep -q '^register() fehlgeschlagen: .' || fail "no failure line: $out"
+printf '%s\n' "$out" | sed -n 4p | grep -Eq '^NSDomain: g-file-error-quark code [0-9]+$' || fail "no domain line: $out"
 rm -f "$XDG_CONFIG_HOME/autostart"
 
 # A present, enabled entry reads as active.

@@ -64,14 +64,15 @@ class FakeLoginService final : public LoginService {
   public:
     AutostartState current = AutostartState::NoEntry;
     AutostartState afterRegister = AutostartState::Enabled;
-    std::optional<std::string> registerError;  // the reason a call fails with, when set
+    // The reason a call fails with, when set; a refused registration comes as GLib file error 2.
+    std::optional<std::string> registerError;
     std::optional<std::string> unregisterError;
     std::vector<std::string> calls;
     AutostartState status() const override { return current; }
     Result<> registerApp() override {
         calls.push_back("register");
         if (registerError)
-            return Error{*registerError};
+            return Error{*registerError, "g-file-error-quark", 2};
         current = afterRegister;
         return {};
     }

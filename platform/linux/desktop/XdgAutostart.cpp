@@ -24,7 +24,8 @@ namespace {
 constexpr const char* kGroup = "Desktop Entry";
 
 Error fromErrno(int err, const std::string& what) {
-    return {what + ": " + systemErrorText(err)};
+    return {what + ": " + systemErrorText(err), g_quark_to_string(G_FILE_ERROR),
+            g_file_error_from_errno(err)};
 }
 
 bool programExists(const std::string& program) {
@@ -104,7 +105,10 @@ Result<> XdgAutostart::registerApp() {
     // Written to a temporary file and renamed over the entry: never half an entry. The
     // writer names the reason in German, where GLib's own message follows the locale.
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.get());
-    return systemFileWriter()->write(entryPath(), std::span(bytes, length));
+    Result<> written = systemFileWriter()->write(entryPath(), std::span(bytes, length));
+    if (!written)
+        return Error{written.error(), g_quark_to_string(G_FILE_ERROR), G_FILE_ERROR_FAILED};
+    return written;
 }
 
 Result<> XdgAutostart::unregisterApp() {

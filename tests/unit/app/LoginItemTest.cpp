@@ -151,7 +151,8 @@ TEST_F(TempConfig, ARegistrationThatCannotBeWrittenEndsTheCheckWithStatusOne) {
     EXPECT_EQ(out.text(), "Status vorher: nicht registriert\nBundle: " + program +
                               "\nregister() fehlgeschlagen: Der Ordner " + root +
                               "/autostart l\u00e4sst sich nicht anlegen: " +
-                              systemErrorText(ENOTDIR) + "\n");
+                              systemErrorText(ENOTDIR) + "\nNSDomain: g-file-error-quark code " +
+                              std::to_string(G_FILE_ERROR_NOTDIR) + "\n");
 }
 
 TEST_F(TempConfig, RegisterReportsTheFileErrorWhenTheFolderCannotBeMade) {
@@ -308,7 +309,7 @@ TEST(LoginCheckMode, PrintsTheReportAndUndoesItsRegistration) {
          {},
          "Status vorher: Programm nicht gefunden (Autostart-Eintrag zeigt ins Leere)\nBundle: "
          "/opt/lm\n"
-         "register() fehlgeschlagen: Keine Berechtigung\n",
+         "register() fehlgeschlagen: Keine Berechtigung\nNSDomain: g-file-error-quark code 2\n",
          {"register"}},
     };
     // Only a refused registration fails the check.
