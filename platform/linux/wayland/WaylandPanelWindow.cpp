@@ -42,7 +42,6 @@ WaylandPanelWindow::WaylandPanelWindow(WaylandConnection& connection, WaylandScr
     : connection_(connection),
       screens_(screens),
       pointer_(pointer),
-      mainQueue_(mainQueue),
       view_(view),
       frame_(contentRect),
       buffers_(connection.shm()),

@@ -83,7 +83,6 @@ class WaylandPanelWindow final : public PanelWindow, private PointerClient {
     WaylandConnection& connection_;
     WaylandScreenList& screens_;
     WaylandPointerLocation& pointer_;
-    MainQueue& mainQueue_;
     View& view_;
 
     Rect frame_;

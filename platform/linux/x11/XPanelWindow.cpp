@@ -44,7 +44,6 @@ XPanelWindow::XPanelWindow(XConnection& x, XScreenList& screens, MainQueue& main
                            const Rect& contentRect)
     : x_(x),
       screens_(screens),
-      mainQueue_(mainQueue),
       view_(view),
       frame_(contentRect),
       compositor_(x, [this](bool) { compositorChanged(); }),

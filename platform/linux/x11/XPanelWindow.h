@@ -102,7 +102,6 @@ class XPanelWindow final : public PanelWindow {
 
     XConnection& x_;
     XScreenList& screens_;
-    MainQueue& mainQueue_;
     View& view_;
 
     xcb_window_t window_ = XCB_NONE;
